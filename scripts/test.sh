@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the debug build, then the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3
+for preset in default sanitize; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done

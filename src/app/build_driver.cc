@@ -1,0 +1,72 @@
+#include "app/build_driver.h"
+
+#include "runtime/console.h"
+#include "runtime/host.h"
+#include "runtime/paths.h"
+
+namespace kelvara {
+namespace {
+
+InstallPaths& MutablePaths() {
+  static InstallPaths paths;
+  return paths;
+}
+
+void PrintBanner() {
+  PrintLine(u"Title: Kelvara Docs Builder");
+  PrintLine(
+      u"Description: Downloads Kelvara commands and adds them to the MaxIDE "
+      u"syntax highlighting and generates a HTML help page.");
+  PrintLine(u"");
+  PrintLine(kSeparatorLine);
+  PrintLine(u"Please choose your BlitzMax path!");
+}
+
+// Asks until a folder holding maxide.exe is chosen; a cancel ends the run.
+Text ChooseInstallDir() {
+  for (;;) {
+    Text chosen = RequestDir(u"Select your BlitzMax directory", u"");
+    if (CompareText(chosen, u"") == 0) {
+      PrintLine(u"Exiting in 2 seconds..");
+      Pause(2000);
+      EndRun();
+    }
+    if (CompareText(RightText(chosen, 1), u"\\") != 0) chosen += u"\\";
+    if (PathKind(chosen + u"maxide.exe") != 0) {
+      PrintLine(u"Path OK!");
+      return chosen;
+    }
+    PrintLine(u"Invalid Path!");
+  }
+}
+
+}  // namespace
+
+const char16_t kSeparatorLine[] = u"#######################################";
+
+InstallPaths PathsFor(TextView install_dir) {
+  const Text dir(install_dir);
+  return InstallPaths{
+      dir,
+      dir + u"docs\\html\\Modules\\commands.txt",
+      dir + u"mod\\kelvara.mod\\engine.mod\\doc\\commands.html",
+      dir + u"mod\\kelvara.mod\\engine.mod\\doc\\logo.png",
+  };
+}
+
+const InstallPaths& Paths() { return MutablePaths(); }
+
+void RunBuild() {
+  PrintBanner();
+  MutablePaths() = PathsFor(ChooseInstallDir());
+  PrintLine(u"");
+
+  PrintLine(u"");
+  PrintLine(kSeparatorLine);
+  PrintLine(u"PROCESS COMPLETE!");
+  PrintLine(u"Exiting in 5 seconds..");
+  Pause(5000);
+  EndRun();
+}
+
+}  // namespace kelvara

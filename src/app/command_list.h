@@ -1,0 +1,24 @@
+#ifndef KELVARA_APP_COMMAND_LIST_H_
+#define KELVARA_APP_COMMAND_LIST_H_
+
+#include "runtime/list.h"
+#include "runtime/text.h"
+
+namespace kelvara {
+
+class TCommand;
+
+// The one list of command records of the run: filled by the category walk,
+// sorted once after it, read by the output phase.
+TList<TCommand>& CommandList();
+
+// Attribute patterns are written with apostrophes; the pages use double
+// quotation marks.
+Text FixQuotes(TextView text);
+
+// The host name of the engine's wiki, fixed when the tool is built.
+const Text& WikiHost();
+
+}  // namespace kelvara
+
+#endif  // KELVARA_APP_COMMAND_LIST_H_

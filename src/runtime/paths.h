@@ -1,0 +1,23 @@
+#ifndef KELVARA_RUNTIME_PATHS_H_
+#define KELVARA_RUNTIME_PATHS_H_
+
+#include "runtime/text.h"
+
+namespace kelvara {
+
+// "\" and "/" are both separators; the results use "/". Drive letters
+// ("C:") and network shares ("//server") are understood on every platform.
+Text NormalizePath(TextView path, bool directory_form);
+Text PathRoot(TextView path);
+bool IsPathRoot(TextView path);
+Text DirectoryPart(TextView path);
+
+// 0: nothing there, 1: a regular file, 2: a folder.
+int PathKind(TextView path);
+
+// Creates that one folder (never its parents); true when it is a folder now.
+bool MakeDirectory(TextView path);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_RUNTIME_PATHS_H_
