@@ -2,9 +2,17 @@
 // installation. It takes no options; arguments are ignored.
 
 #include "app/build_driver.h"
+#include "runtime/console.h"
 #include "runtime/host.h"
+#include "runtime/http_stream_factory.h"
+#include "runtime/stream.h"
 
 int main() {
   kelvara::StartHost();
-  kelvara::RunBuild();
+  kelvara::InstallHttpStreamFactory();
+  try {
+    kelvara::RunBuild();
+  } catch (const kelvara::TStreamException& failure) {
+    kelvara::FailRun(failure.ToText());
+  }
 }

@@ -1,0 +1,137 @@
+#include "runtime/socket.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvara {
+namespace {
+
+int Milliseconds(std::chrono::milliseconds duration) {
+  return static_cast<int>(duration.count());
+}
+
+// Waits until `fd` is ready for `events`; false on time-out or failure.
+bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd entry{fd, events, 0};
+  for (;;) {
+    const int n = poll(&entry, 1, Milliseconds(timeout));
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1;
+  }
+}
+
+}  // namespace
+
+SocketTimeouts& CurrentSocketTimeouts() {
+  static SocketTimeouts timeouts;
+  return timeouts;
+}
+
+HostAddress ResolveHostAddress(TextView host) {
+  const std::string name = BytesFromText(host);
+  if (name.empty() || name.find('\0') != std::string::npos) return 0;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* answer = nullptr;
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &answer) != 0) return 0;
+  HostAddress address = 0;
+  if (answer != nullptr && answer->ai_family == AF_INET &&
+      answer->ai_addrlen == sizeof(sockaddr_in)) {
+    address = ntohl(reinterpret_cast<sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr);
+  }
+  freeaddrinfo(answer);
+  return address;
+}
+
+std::unique_ptr<TSocket> TSocket::Create(intptr_t handle, bool auto_close) {
+  return std::unique_ptr<TSocket>(new TSocket(handle, auto_close));
+}
+
+std::unique_ptr<TSocket> TSocket::CreateTCP() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return Create(fd, true);
+}
+
+TSocket::~TSocket() { Close(); }
+
+int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
+  if (_socket < 0) return 0;
+  ssize_t n;
+  do {
+    n = send(static_cast<int>(_socket), buffer, static_cast<size_t>(count),
+             flags | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? 0 : n;
+}
+
+int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
+  if (_socket < 0) return 0;
+  const int fd = static_cast<int>(_socket);
+  if (!WaitFor(fd, POLLIN, CurrentSocketTimeouts().receive)) return 0;
+  ssize_t n;
+  do {
+    n = recv(fd, buffer, static_cast<size_t>(count), flags);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? 0 : n;
+}
+
+void TSocket::Close() {
+  if (_socket < 0) return;
+  if (_autoClose) close(static_cast<int>(_socket));
+  _socket = -1;
+}
+
+bool TSocket::Connected() {
+  if (_socket < 0) return false;
+  pollfd entry{static_cast<int>(_socket), POLLIN, 0};
+  if (poll(&entry, 1, 0) != 1 || entry.revents == 0) return true;
+  if (ReadAvail() != 0) return true;
+  Close();
+  return false;
+}
+
+bool TSocket::Connect(HostAddress address, int port) {
+  const int fd = static_cast<int>(_socket);
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(static_cast<uint16_t>(port));
+  peer.sin_addr.s_addr = htonl(address);
+
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int result = connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+  if (result < 0 && errno == EINPROGRESS) {
+    int error = ETIMEDOUT;
+    socklen_t length = sizeof error;
+    if (WaitFor(fd, POLLOUT, CurrentSocketTimeouts().connect)) {
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    result = error == 0 ? 0 : -1;
+  }
+  fcntl(fd, F_SETFL, flags);
+  if (result < 0) return false;
+  // The request goes out in small writes; do not hold them back.
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return true;
+}
+
+int64_t TSocket::ReadAvail() {
+  int waiting = 0;
+  if (_socket < 0 || ioctl(static_cast<int>(_socket), FIONREAD, &waiting) < 0) {
+    return 0;
+  }
+  return waiting;
+}
+
+}  // namespace kelvara

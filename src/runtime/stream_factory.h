@@ -1,0 +1,45 @@
+#ifndef KELVARA_RUNTIME_STREAM_FACTORY_H_
+#define KELVARA_RUNTIME_STREAM_FACTORY_H_
+
+#include <memory>
+
+#include "runtime/stream.h"
+
+namespace kelvara {
+
+// A protocol handler. Every handler is linked into one chain when it is
+// made, at its head, so the newest handler is asked first.
+class TStreamFactory {
+ public:
+  TStreamFactory();
+  virtual ~TStreamFactory();
+  TStreamFactory(const TStreamFactory&) = delete;
+  TStreamFactory& operator=(const TStreamFactory&) = delete;
+
+  // A stream for `path` when this handler serves `protocol` (lower case),
+  // otherwise no stream.
+  virtual std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol,
+                                                TextView path, bool readable,
+                                                bool writeable) = 0;
+
+  static TStreamFactory* Head();
+  TStreamFactory* Next() const { return _succ; }
+
+ private:
+  TStreamFactory* _succ = nullptr;
+};
+
+// Resource text: protocol + "::" + rest goes to the handler chain; any other
+// text is a file path. A failed open gives no stream, never an exception.
+std::unique_ptr<TStream> OpenResource(TextView url, bool readable, bool writeable);
+std::unique_ptr<TStream> OpenResourceForReading(TextView url);
+std::unique_ptr<TStream> OpenResourceForWriting(TextView url);
+
+// The form used for the tool's own files.
+std::unique_ptr<TStream> OpenSeekable(TextView url, bool readable, bool writeable);
+std::unique_ptr<TStream> OpenSeekableForReading(TextView url);
+std::unique_ptr<TStream> OpenSeekableForWriting(TextView url);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_RUNTIME_STREAM_FACTORY_H_

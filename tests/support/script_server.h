@@ -1,0 +1,44 @@
+#ifndef KELVARA_TESTS_SUPPORT_SCRIPT_SERVER_H_
+#define KELVARA_TESTS_SUPPORT_SCRIPT_SERVER_H_
+
+// A TCP server on 127.0.0.1 for tests: it takes one connection, reads the
+// request up to its blank line, then sends a script of byte chunks with
+// pauses between them, and closes (or stalls first).
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvara::testing {
+
+struct ScriptStep {
+  std::string bytes;
+  std::chrono::milliseconds pause_after{0};
+};
+
+class ScriptServer {
+ public:
+  // Port 0 picks a free port.
+  explicit ScriptServer(std::vector<ScriptStep> script, int port = 0,
+                        std::chrono::milliseconds stall_before_close = {});
+  ~ScriptServer();
+
+  int port() const { return port_; }
+  // The bytes the client sent, once the connection is over.
+  std::string Request();
+
+ private:
+  void Serve();
+
+  std::vector<ScriptStep> script_;
+  std::chrono::milliseconds stall_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::string request_;
+  std::thread thread_;
+};
+
+}  // namespace kelvara::testing
+
+#endif  // KELVARA_TESTS_SUPPORT_SCRIPT_SERVER_H_
