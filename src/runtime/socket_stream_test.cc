@@ -13,11 +13,14 @@ using testing::ScriptServer;
 using testing::ScriptStep;
 
 // Fetches "/page" from a script server the way the page loaders read it.
+// Eof never waits, so the body is read once the server has closed: an end
+// that is still on its way would read as one more empty line.
 std::vector<Text> FetchLines(ScriptServer& server) {
   auto client = TSocketStream::CreateClient(u"127.0.0.1", server.port());
   EXPECT_TRUE(client);
   if (!client) return {};
   auto page = RequestPage(std::move(client), u"www.kelvara.com", u"/page");
+  server.Request();
   std::vector<Text> lines;
   do {
     lines.push_back(page->ReadLine());
@@ -84,8 +87,11 @@ TEST(SocketStreamTest, AStalledServerEndsTheDataAfterTheTimeout) {
   const SocketTimeouts saved = CurrentSocketTimeouts();
   CurrentSocketTimeouts().receive = milliseconds(200);
   ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\npartial"}}, 0, milliseconds(1500));
+  auto page = RequestPage(TSocketStream::CreateClient(u"127.0.0.1", server.port()),
+                          u"h", u"/");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(FetchLines(server), std::vector<Text>{u"partial"});
+  EXPECT_EQ(page->ReadLine(), u"partial");  // ended by the time-out
+  EXPECT_TRUE(page->Eof());
   EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1200));
   CurrentSocketTimeouts() = saved;
 }
@@ -131,7 +137,9 @@ TEST(SocketStreamTest, APeerThatClosesWhileWeSendDoesNotKillTheProcess) {
   ScriptServer server({});
   auto client = TSocketStream::CreateClient(u"127.0.0.1", server.port());
   ASSERT_TRUE(client);
-  server.Request();  // the server has closed
+  client->WriteLine(u"");
+  client->WriteLine(u"");
+  server.Request();  // the server has read the blank line and closed
   const std::string chunk(1 << 16, 'x');
   for (int i = 0; i < 50; ++i) client->Write(chunk.data(), static_cast<int64_t>(chunk.size()));
   EXPECT_EQ(client->Write(chunk.data(), 1), 0);

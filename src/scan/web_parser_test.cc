@@ -1,0 +1,184 @@
+#include "scan/web_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "runtime/native_text.h"
+#include "support/plain_scan.h"
+
+namespace kelvara {
+namespace {
+
+using testing::PlainElement;
+using testing::PlainScan;
+
+std::vector<PlainElement> Scanned(const TWebParser& parser) {
+  std::vector<PlainElement> out;
+  for (const auto& e : parser.Elements) {
+    out.emplace_back(e->Name, e->Parameters, e->ContentStart, e->ContentSize);
+  }
+  return out;
+}
+
+std::vector<PlainElement> Scan(TextView page) {
+  auto parser = TWebParser::Create();
+  parser->LoadFromString(Text(page));
+  return Scanned(*parser);
+}
+
+struct ScanCase {
+  const char16_t* page;
+  std::vector<PlainElement> elements;
+};
+
+TEST(ScanTest, Table) {
+  const ScanCase cases[] = {
+      {u"", {}},
+      {u"no tags at all", {}},
+      {u"<p>Hi</p>", {{u"p", u"", 4, 2}}},
+      {u"<div><div>x</div>y</div>", {{u"div", u"", 6, 6}, {u"div", u"", 11, 1}}},
+      // "<>" looks for a lone "/"; "< b>" has an empty name.
+      {u"<>ab/", {{u"", u"", 3, 1}}},
+      {u"< b>x/", {{u"", u"b", 5, 0}}},
+      {u"<>", {}},
+      // No ">" after the "<": the search starts at the first character.
+      {u"/ab <ab", {{u"ab", u"", 1, -1}}},
+      {u"x/q<q", {{u"q", u"", 1, 0}}},
+      // "/" + name right after the ">": the content runs to the end.
+      {u"<b>/bin</b>", {{u"b", u"", 4, -1}}},
+      {u"<div  id=\"x\">a</div>", {{u"div", u" id=\"x\"", 14, 1}}},
+      {u"<div id=\"x\" >a</div>", {{u"div", u"id=\"x\" ", 14, 1}}},
+      {u"<td\tclass=x>a</td\tclass=x>", {{u"td\tclass=x", u"", 13, 1}}},
+      {u"<DIV>a</DIV>", {{u"DIV", u"", 6, 1}}},
+      {u"<DIV>a</div>", {}},
+      {u"<br/><br /><img src=\"a.png\" /></br>", {}},
+      // A tag ends at the first ">", also inside a quoted value.
+      {u"<a title=\"x>y\">z</a>", {{u"a", u"title=\"x", 13, 4}}},
+      // Every "<" starts a candidate, also inside comments and scripts.
+      {u"<!-- <b>c</b> --><script>if (a<b) x();</script>",
+       {{u"b", u"", 9, 1}, {u"script", u"", 26, 13}}},
+      // The closing text is a plain substring: "/a" inside an address.
+      {u"<a><img src=\"/art.png\"></a>", {{u"a", u"", 4, 9}}},
+      {u"<br>x</br>", {{u"br", u"", 5, 1}}},
+  };
+  for (const ScanCase& c : cases) {
+    EXPECT_EQ(Scan(c.page), c.elements) << BytesFromText(c.page);
+    EXPECT_EQ(PlainScan(c.page), c.elements) << "reference: " << BytesFromText(c.page);
+  }
+}
+
+TEST(ScanTest, ContentOfTheExamples) {
+  auto parser = TWebParser::Create();
+  parser->LoadFromString(u"<div><div>x</div>y</div>");
+  ASSERT_EQ(parser->Elements.size(), 2u);
+  EXPECT_EQ(parser->Elements[0]->GetContent(parser->PageData), u"<div>x");
+  EXPECT_EQ(parser->Elements[1]->GetContent(parser->PageData), u"x");
+  parser->Clear();
+  parser->LoadFromString(u"<b>/bin</b>");
+  EXPECT_EQ(parser->Elements[0]->GetContent(parser->PageData), u"/bin</b>");
+}
+
+// Random pages over a small alphabet rich in markup characters, so that
+// every rule of the scan is met often.
+Text RandomPage(std::mt19937& random, size_t length) {
+  static const char16_t kPieces[][8] = {
+      u"<",  u">",  u"/",   u" ",    u"a",     u"b",    u"br", u"<a>", u"</a>",
+      u"<b ", u"/b", u"<br>", u"<td>", u"</td>", u"x=\"", u"\"", u"<>",  u"</",
+      u"<A", u"\u00C9", u"<\u00E9>", u"/\u00E9"};
+  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+  Text page;
+  while (page.size() < length) page += kPieces[pick(random)];
+  return page;
+}
+
+TEST(ScanTest, AgreesWithThePlainRuleOnGeneratedPages) {
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 3000; ++round) {
+    const Text page = RandomPage(random, 1 + round % 200);
+    ASSERT_EQ(Scan(page), PlainScan(page)) << BytesFromText(page);
+  }
+}
+
+TEST(ScanTest, AgreesWithThePlainRuleOnLongNames) {
+  // Names past the trie's limit take the direct search.
+  const Text long_name(100, u'n');
+  const Text pages[] = {
+      u"<" + long_name + u">x/" + long_name + u" <" + long_name + u" a>/" + long_name,
+      u"/" + long_name + u"<<<<" + long_name,
+      u"<" + long_name + u"\u00E9>/" + long_name,
+  };
+  for (const Text& page : pages) EXPECT_EQ(Scan(page), PlainScan(page));
+}
+
+TEST(ScanTest, LoadFromStringKeepsEarlierElementsUntilClear) {
+  auto parser = TWebParser::Create();
+  parser->LoadFromString(u"<p>a</p>");
+  parser->LoadFromString(u"<i>bb</i>");
+  ASSERT_EQ(parser->Elements.size(), 2u);
+  EXPECT_EQ(parser->Elements[0]->Name, u"p");
+  EXPECT_EQ(parser->PageData, u"<i>bb</i>");
+  parser->Clear();
+  EXPECT_TRUE(parser->Elements.empty());
+  EXPECT_TRUE(parser->PageData.empty());
+  parser->LoadFromString(u"<i>bb</i>");
+  EXPECT_EQ(parser->Elements.size(), 1u);
+}
+
+class ResourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::temp_directory_path() /
+            ("kelvara-page-" + std::to_string(getpid()) + ".html");
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+  Text Write(const std::string& bytes) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+    return TextFromUtf8(path_.string());
+  }
+  std::filesystem::path path_;
+};
+
+TEST_F(ResourceTest, LinesAreJoinedWithNothingBetween) {
+  const Text url = Write("<a\r\nhref=\"x\">t</a\nhref=\"x\">");
+  auto parser = TWebParser::Create();
+  parser->LoadFromURL(url);
+  EXPECT_EQ(parser->PageData, u"<ahref=\"x\">t</ahref=\"x\">");
+  ASSERT_EQ(parser->Elements.size(), 1u);
+  EXPECT_EQ(parser->Elements[0]->Name, u"ahref=\"x\"");
+  EXPECT_FALSE(parser->Stream == nullptr);
+}
+
+TEST_F(ResourceTest, LoadFromURLAppendsAndScansTheWholeText) {
+  const Text url = Write("<p>x</p>");
+  auto parser = TWebParser::Create();
+  parser->LoadFromURL(url);
+  parser->LoadFromURL(url);
+  EXPECT_EQ(parser->PageData, u"<p>x</p><p>x</p>");
+  // The first page's element is listed again by the second scan.
+  EXPECT_EQ(Scanned(*parser),
+            (std::vector<PlainElement>{{u"p", u"", 4, 1}, {u"p", u"", 4, 1}, {u"p", u"", 12, 1}}));
+}
+
+TEST_F(ResourceTest, ReturnHTMLLeavesThePageAlone) {
+  const Text url = Write("line one\nline two\n");
+  auto parser = TWebParser::Create();
+  parser->LoadFromString(u"<p>kept</p>");
+  EXPECT_EQ(parser->ReturnHTML(url), u"line oneline two");
+  EXPECT_EQ(parser->PageData, u"<p>kept</p>");
+  EXPECT_EQ(parser->Elements.size(), 1u);
+  EXPECT_EQ(parser->ReturnHTML(Write("")), u"");
+}
+
+TEST_F(ResourceTest, AMissingResourceAddsNothing) {
+  auto parser = TWebParser::Create();
+  parser->LoadFromURL(u"/no/such/page.html");
+  EXPECT_TRUE(parser->PageData.empty());
+  EXPECT_TRUE(parser->Elements.empty());
+  EXPECT_EQ(parser->ReturnHTML(u"nothing::here"), u"");
+}
+
+}  // namespace
+}  // namespace kelvara
