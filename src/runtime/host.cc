@@ -27,6 +27,7 @@ Text ProgramDirOf(TextView program_path) {
 
 void StartHost() {
   platform::IgnoreBrokenPipe();
+  platform::KeepFreedMemory();
   MutableStartDir() = platform::CurrentDir();
   MutableProgramDir() = ProgramDirOf(platform::ProgramFilePath());
   if (!MutableProgramDir().empty()) platform::ChangeDir(MutableProgramDir());

@@ -15,6 +15,11 @@ namespace kelvara::platform {
 // A write to a closed pipe must fail as a write, never end the process.
 void IgnoreBrokenPipe();
 
+// The run scans page after page of similar size: keep freed memory in the
+// process for the next page instead of handing it back and faulting it in
+// again.
+void KeepFreedMemory();
+
 // The full path of the running program file; empty when it cannot be had.
 Text ProgramFilePath();
 Text CurrentDir();

@@ -1,6 +1,7 @@
 #include "runtime/platform.h"
 
 #include <errno.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,13 @@
 namespace kelvara::platform {
 
 void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
+}
 
 Text ProgramFilePath() {
   std::vector<char> buffer(4096);

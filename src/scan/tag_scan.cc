@@ -12,17 +12,70 @@ namespace {
 // trie, so that odd pages (long runs of "<" without ">") cannot grow it.
 constexpr size_t kMaxTrieName = 64;
 
+// Children of trie nodes below the root: an open-addressing table keyed by
+// (parent, character), so every step of a walk is one probe.
+class ChildTable {
+ public:
+  ChildTable() { Resize(256); }
+
+  int32_t Find(int32_t parent, char16_t c) const {
+    for (size_t i = Slot(parent, c);; i = (i + 1) & mask_) {
+      const Entry& entry = entries_[i];
+      if (entry.parent < 0) return -1;
+      if (entry.parent == parent && entry.c == c) return entry.child;
+    }
+  }
+
+  void Add(int32_t parent, char16_t c, int32_t child) {
+    if ((used_ + 1) * 2 > entries_.size()) Resize(entries_.size() * 2);
+    Place(Entry{parent, child, c});
+    ++used_;
+  }
+
+ private:
+  struct Entry {
+    int32_t parent = -1;
+    int32_t child = -1;
+    char16_t c = 0;
+  };
+
+  size_t Slot(int32_t parent, char16_t c) const {
+    const uint64_t key = (static_cast<uint64_t>(parent) << 16) | c;
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+
+  void Place(const Entry& entry) {
+    size_t i = Slot(entry.parent, entry.c);
+    while (entries_[i].parent >= 0) i = (i + 1) & mask_;
+    entries_[i] = entry;
+  }
+
+  void Resize(size_t size) {
+    std::vector<Entry> old = std::move(entries_);
+    entries_.assign(size, Entry{});
+    mask_ = size - 1;
+    for (const Entry& entry : old) {
+      if (entry.parent >= 0) Place(entry);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
+
 // The names of the tags, so that one walk from each slash finds every name
 // that follows it.
 class NameTrie {
  public:
-  NameTrie() : nodes_(1) { root_ascii_.fill(-1); }
+  NameTrie() : name_ids_(1, -1) { root_ascii_.fill(-1); }
 
   int32_t Insert(TextView name) {
     int32_t node = 0;
     for (const char16_t c : name) node = ChildOrAdd(node, c);
-    if (nodes_[node].name_id < 0) nodes_[node].name_id = name_count_++;
-    return nodes_[node].name_id;
+    int32_t& id = name_ids_[static_cast<size_t>(node)];
+    if (id < 0) id = name_count_++;
+    return id;
   }
 
   int32_t name_count() const { return name_count_; }
@@ -31,49 +84,37 @@ class NameTrie {
   template <class Visit>
   void ForEachPrefix(TextView text, Visit visit) const {
     int32_t node = 0;
-    if (nodes_[0].name_id >= 0) visit(nodes_[0].name_id);
+    if (name_ids_[0] >= 0) visit(name_ids_[0]);
     for (const char16_t c : text) {
       node = Child(node, c);
       if (node < 0) return;
-      if (nodes_[node].name_id >= 0) visit(nodes_[node].name_id);
+      const int32_t id = name_ids_[static_cast<size_t>(node)];
+      if (id >= 0) visit(id);
     }
   }
 
  private:
-  struct Node {
-    int32_t first_child = -1;
-    int32_t sibling = -1;
-    int32_t name_id = -1;
-    char16_t c = 0;
-  };
-
   int32_t Child(int32_t node, char16_t c) const {
     if (node == 0 && c < 128) return root_ascii_[c];
-    for (int32_t child = nodes_[node].first_child; child >= 0;
-         child = nodes_[child].sibling) {
-      if (nodes_[child].c == c) return child;
-    }
-    return -1;
+    return children_.Find(node, c);
   }
 
   int32_t ChildOrAdd(int32_t node, char16_t c) {
     const int32_t found = Child(node, c);
     if (found >= 0) return found;
-    const int32_t added = static_cast<int32_t>(nodes_.size());
-    Node child;
-    child.c = c;
+    const int32_t added = static_cast<int32_t>(name_ids_.size());
+    name_ids_.push_back(-1);
     if (node == 0 && c < 128) {
       root_ascii_[c] = added;
     } else {
-      child.sibling = nodes_[node].first_child;
-      nodes_[node].first_child = added;
+      children_.Add(node, c, added);
     }
-    nodes_.push_back(child);
     return added;
   }
 
-  std::vector<Node> nodes_;
+  std::vector<int32_t> name_ids_;  // per node: the name ending there, or -1
   std::array<int32_t, 128> root_ascii_;
+  ChildTable children_;
   int32_t name_count_ = 0;
 };
 
