@@ -1,5 +1,6 @@
 #include "app/build_driver.h"
 
+#include "app/category_walk.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/paths.h"
@@ -60,6 +61,7 @@ void RunBuild() {
   PrintBanner();
   MutablePaths() = PathsFor(ChooseInstallDir());
   PrintLine(u"");
+  WalkCategories();
 
   PrintLine(u"");
   PrintLine(kSeparatorLine);

@@ -71,7 +71,7 @@ void TCStream::SwitchTo(bool writing) {
 }
 
 int64_t TCStream::Read(void* buffer, int64_t count) {
-  if (_cstream == nullptr || count <= 0) return 0;
+  if (_cstream == nullptr || count <= 0 || !(_mode & MODE_READ)) return 0;
   SwitchTo(false);
   const size_t n = std::fread(buffer, 1, static_cast<size_t>(count), _cstream);
   _pos += static_cast<int64_t>(n);
@@ -79,7 +79,7 @@ int64_t TCStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TCStream::Write(const void* buffer, int64_t count) {
-  if (_cstream == nullptr || count <= 0) return 0;
+  if (_cstream == nullptr || count <= 0 || !(_mode & MODE_WRITE)) return 0;
   SwitchTo(true);
   const size_t n = std::fwrite(buffer, 1, static_cast<size_t>(count), _cstream);
   if (static_cast<int64_t>(n) < count) _failed = true;

@@ -1,0 +1,32 @@
+#ifndef KELVARA_APP_CATEGORY_WALK_H_
+#define KELVARA_APP_CATEGORY_WALK_H_
+
+#include <array>
+
+#include "runtime/text.h"
+#include "scan/web_parser.h"
+
+namespace kelvara {
+
+class TCommand;
+
+// The wiki's category pages, in the order they are walked (not sorted).
+extern const std::array<const char16_t*, 33> kCategoryNames;
+
+// "http::" + wiki host + "/wiki/index.php?title=Category:" + name.
+Text CategoryUrl(TextView name);
+
+// The member listing of a scanned category page: the content of its first
+// <tr valign="top">, or failing that of its first <div id="mw-pages">.
+Text MemberRegion(const TWebParser& page);
+
+// 1 when a's name sorts after b's, otherwise 0: a greater-than test.
+int CompareCommandNames(const TCommand& a, const TCommand& b);
+
+// Visits every category page, makes a record of every member link, and
+// sorts the records by name.
+void WalkCategories();
+
+}  // namespace kelvara
+
+#endif  // KELVARA_APP_CATEGORY_WALK_H_

@@ -1,0 +1,102 @@
+#include "commands/command.h"
+
+#include "app/command_list.h"
+#include "runtime/console.h"
+
+namespace kelvara {
+
+std::shared_ptr<TCommand> TCommand::New(TextView url) {
+  auto command = std::make_shared<TCommand>();
+  command->URL = Text(url);
+  return command;
+}
+
+std::shared_ptr<TCommand> TCommand::Create(TextView url) {
+  auto command = New(url);
+  command->Parse();
+  return command;
+}
+
+Text HostOf(TextView url) {
+  const int32_t slash = FindText(url, u"/");
+  return slash == 0 ? Text(url) : LeftText(url, slash - 1);
+}
+
+bool IsCommandName(TextView name) {
+  return CompareText(LowerText(LeftText(name, 8)), u"template") != 0 &&
+         CompareText(RightText(name, 3), u"...") != 0;
+}
+
+Text TCommand::FetchPage() const {
+  // Member links are put behind the wiki's host name as they stand; one
+  // that does not begin with "/" would name another host.
+  if (CompareText(HostOf(URL), WikiHost()) != 0) return Text();
+  return TWebParser::Create()->ReturnHTML(u"http::" + URL);
+}
+
+int TCommand::Parse() { return ReadPage(FetchPage()); }
+
+int TCommand::ReadPage(const Text& page) {
+  // The readers share one scan of the page.
+  auto scanned = TWebParser::Create();
+  scanned->LoadFromString(page);
+  GetName(*scanned);
+  GetCommand(*scanned);
+  GetExample(*scanned);
+  GetDescription(*scanned);
+  GetCommandInfo(*scanned);
+
+  const bool kept = IsCommandName(Name);
+  if (kept) CommandList().push_back(shared_from_this());
+  if (Command.empty()) Command = Name;
+  if (Description.empty()) Description = CommandInfo;
+  if (kept) PrintLine(u"'" + Name + u"' done.");
+  return 0;
+}
+
+int TCommand::GetName(const TWebParser& page) {
+  Name = page.GetElementContent(u"h1", FixQuotes(u"class='firstHeading'"), 0);
+  return 0;
+}
+
+int TCommand::GetExample(const TWebParser& page) {
+  Example = page.GetElementContent(u"pre", FixQuotes(u"class='de1'"), 0);
+  return 0;
+}
+
+int TCommand::GetCommandInfo(const TWebParser& page) {
+  // The summary table is scanned again on its own, so that only the
+  // elements inside it are listed.
+  auto table = TWebParser::Create();
+  table->LoadFromString(page.GetElementContent(
+      u"table",
+      FixQuotes(u"cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"), 0));
+  CommandInfo = table->GetElementContent(u"td", u"NULL", 0);
+  return 0;
+}
+
+int TCommand::GetCommand(const TWebParser& page) {
+  // The syntax cell has the index of the label that reads "BMX:".
+  int32_t index = 0;
+  for (const auto& label : page.GetElements(u"font", FixQuotes(u"color='#6E6E6E'"))) {
+    if (CompareText(label->GetContent(page.PageData), u"BMX:") == 0) break;
+    ++index;
+  }
+  Command = page.GetElementContent(u"td", FixQuotes(u"align='left' valign='top'"), index);
+  return 0;
+}
+
+int TCommand::GetDescription(const TWebParser& page) {
+  for (const auto& heading : page.GetElements(u"span", FixQuotes(u"class='mw-headline'"))) {
+    if (CompareText(LowerText(heading->GetContent(page.PageData)), u" description ") != 0) {
+      continue;
+    }
+    const auto next = page.GetNextElement(heading.get());
+    if (next && CompareText(next->Name, u"p") == 0) {
+      Description = next->GetContent(page.PageData);
+    }
+  }
+  return 0;
+}
+
+}  // namespace kelvara
