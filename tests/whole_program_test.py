@@ -7,6 +7,7 @@ Run inside scripts/with-sample-wiki.sh, which serves the wiki:
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,9 @@ BANNER = [
     b"Please choose your BlitzMax path!",
 ]
 CLOSING = [b"", SEPARATOR, b"PROCESS COMPLETE!", b"Exiting in 5 seconds.."]
+OUTPUT_PHASE = [b"", SEPARATOR, b"Generating HTML.."]
+OLD_KEYWORDS = b"Print|/docs/html/Modules/brl.standardio.html#Print\r\nEnd|/docs/end.html"
+LINK = b"/mod/kelvara.mod/engine.mod/doc/commands.html#"
 
 
 def console(text):
@@ -49,10 +53,39 @@ def walk_lines():
     return lines + [SEPARATOR, b"Sorting commands.."]
 
 
-def run(answers, cwd):
+def records():
+    """The expected records as the bytes the tool holds."""
+    return [{k: v.encode("latin-1") for k, v in r.items()} for r in EXPECTED["records"]]
+
+
+def reference_page(template):
+    index = b"".join(
+        b"<tr><td class=docleft width=1%><a href=#" + r["Name"] + b">" + r["Name"] +
+        b"</a></td><td class=docright>" + r["CommandInfo"] + b"</td></tr>\r" for r in records())
+    details = b"".join(
+        b"<table class=doc width=100% cellspacing=3 id=" + r["Name"] + b">" +
+        b"<tr><td class=doctop colspan=2>" + r["Command"] + b"</td></tr>" +
+        b"<tr><td class=docleft width=1%>Description</td><td class=docright>" +
+        r["Description"] + b"</td></tr>" +
+        b"<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" +
+        r["URL"] + b"'>" + r["Name"] + b"</a></td></tr></table>\r" for r in records())
+    return template.replace(b"<!--LIST-->", index).replace(b"<!--FUNCTIONS-->", details) + b"\r\n"
+
+
+def keyword_lines():
+    return b"".join(r["Command"] + b"|" + LINK + r["Name"] + b"\r\n" for r in records())
+
+
+def run(answers, cwd, binary=None):
     started = time.monotonic()
-    result = subprocess.run([BINARY], input=answers, cwd=cwd, capture_output=True, timeout=120)
+    result = subprocess.run([binary or BINARY], input=answers, cwd=cwd, capture_output=True,
+                            timeout=120)
     return result, time.monotonic() - started
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def problem_lines(stderr):
@@ -69,15 +102,33 @@ class Workspace(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def make_blitzmax(self, name="BlitzMax", maxide_folder=False):
+    def make_blitzmax(self, name="BlitzMax", maxide_folder=False, keywords=True, engine=True):
+        """A BlitzMax folder as installed: the editor, its keyword file with
+        a few lines (the last without a line end), the engine module."""
         blitzmax = os.path.join(self.root, name)
-        os.makedirs(blitzmax)
+        os.makedirs(os.path.join(blitzmax, "docs", "html", "Modules"))
         maxide = os.path.join(blitzmax, "maxide.exe")
         if maxide_folder:
             os.makedirs(maxide)
         else:
             open(maxide, "wb").close()
+        if keywords:
+            with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "wb") as f:
+                f.write(OLD_KEYWORDS)
+        if engine:
+            os.makedirs(os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod"))
         return blitzmax
+
+    def copy_program(self, template=True):
+        """The program with its html folder, in a folder of its own."""
+        program_dir = os.path.join(self.root, "program")
+        os.makedirs(os.path.join(program_dir, "html"))
+        binary = shutil.copy(BINARY, program_dir)
+        html = os.path.join(os.path.dirname(BINARY), "html")
+        shutil.copy(os.path.join(html, "logo.png"), os.path.join(program_dir, "html"))
+        if template:
+            shutil.copy(os.path.join(html, "template.html"), os.path.join(program_dir, "html"))
+        return binary
 
 
 class DialogueTest(Workspace):
@@ -109,19 +160,64 @@ class DialogueTest(Workspace):
 
 
 class WholeRunTest(Workspace):
-    def test_invalid_folders_then_the_whole_walk(self):
-        self.make_blitzmax("Blitz Max", maxide_folder=True)
+    def doc(self, blitzmax, name):
+        return os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc", name)
+
+    def keywords(self, blitzmax):
+        return os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt")
+
+    def test_invalid_folders_then_the_whole_job(self):
+        blitzmax = self.make_blitzmax("Blitz Max", maxide_folder=True)
         os.makedirs(os.path.join(self.root, "empty"))
         # A relative answer counts from the folder the tool was started in.
         answers = f"empty\n{self.root}/missing\nBlitz Max\n".encode()
         result, elapsed = run(answers, self.root)
         self.assertEqual(result.returncode, 0, result.stderr)
         expected = (BANNER + [b"Invalid Path!", b"Invalid Path!", b"Path OK!", b""] +
-                    walk_lines() + CLOSING)
+                    walk_lines() + OUTPUT_PHASE + CLOSING)
         self.assertEqual(result.stdout.split(b"\r\n"), transcript(expected).split(b"\r\n"))
         self.assertEqual(result.stdout, transcript(expected))
         self.assertGreaterEqual(elapsed, 5.0)
         self.assertEqual(problem_lines(result.stderr), [])
+
+        html = os.path.join(os.path.dirname(BINARY), "html")
+        self.assertEqual(read(self.doc(blitzmax, "commands.html")),
+                         reference_page(read(os.path.join(html, "template.html"))))
+        self.assertEqual(read(self.doc(blitzmax, "logo.png")), read(os.path.join(html, "logo.png")))
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(sorted(os.listdir(os.path.dirname(self.doc(blitzmax, "x")))),
+                         ["commands.html", "logo.png"])
+
+    def run_with_problem(self, binary=None, **blitzmax_options):
+        blitzmax = self.make_blitzmax(**blitzmax_options)
+        result, _ = run(f"{blitzmax}\n".encode(), self.root, binary)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, transcript(
+            BANNER + [b"Path OK!", b""] + walk_lines() + OUTPUT_PHASE + CLOSING))
+        problems = problem_lines(result.stderr)
+        self.assertEqual(len(problems), 1, result.stderr)
+        return blitzmax, problems[0]
+
+    def test_missing_template(self):
+        binary = self.copy_program(template=False)
+        blitzmax, problem = self.run_with_problem(binary)
+        self.assertIn(b"html/template.html", problem)
+        self.assertFalse(os.path.exists(self.doc(blitzmax, "commands.html")))
+        self.assertTrue(os.path.exists(self.doc(blitzmax, "logo.png")))
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+
+    def test_missing_keyword_file(self):
+        blitzmax, problem = self.run_with_problem(keywords=False)
+        self.assertIn(b"docs/html/Modules/commands.txt", problem)
+        self.assertFalse(os.path.exists(self.keywords(blitzmax)))
+        self.assertTrue(os.path.exists(self.doc(blitzmax, "commands.html")))
+
+    def test_missing_engine_module(self):
+        blitzmax, problem = self.run_with_problem(engine=False)
+        self.assertIn(b"mod/kelvara.mod/engine.mod/doc/commands.html", problem)
+        self.assertIn(b"engine module must be installed", problem)
+        self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "app/build_driver.h"
 
 #include "app/category_walk.h"
+#include "app/output_phase.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/paths.h"
@@ -62,6 +63,7 @@ void RunBuild() {
   MutablePaths() = PathsFor(ChooseInstallDir());
   PrintLine(u"");
   WalkCategories();
+  WriteOutputs();
 
   PrintLine(u"");
   PrintLine(kSeparatorLine);

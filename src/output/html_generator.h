@@ -1,0 +1,36 @@
+#ifndef KELVARA_OUTPUT_HTML_GENERATOR_H_
+#define KELVARA_OUTPUT_HTML_GENERATOR_H_
+
+#include <optional>
+
+#include "runtime/list.h"
+#include "runtime/text.h"
+
+namespace kelvara {
+
+class TCommand;
+
+// The reference page: the template that ships beside the tool, with its
+// "<!--LIST-->" markers replaced by an index row per command and its
+// "<!--FUNCTIONS-->" markers by a detail table per command.
+class THTMLGenerator {
+ public:
+  // "html\template.html", one character per byte; none when it cannot be
+  // opened.
+  static std::optional<Text> LoadTemplate();
+  // Writes the page for CommandList to `path`. The page is written beside
+  // it first and then moved over it, so a failed write never leaves a
+  // half-written page. Problems are reported on standard error.
+  static int Generate(TextView path);
+};
+
+inline constexpr char16_t kTemplatePath[] = u"html\\template.html";
+
+Text IndexRow(const TCommand& command);
+Text DetailTable(const TCommand& command);
+// The template with both kinds of markers replaced, index first.
+Text BuildReferencePage(TextView page_template, const TList<TCommand>& commands);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_OUTPUT_HTML_GENERATOR_H_

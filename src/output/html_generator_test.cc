@@ -1,0 +1,162 @@
+#include "output/html_generator.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_list.h"
+#include "commands/command.h"
+#include "runtime/native_text.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<TCommand> Record(const char16_t* name, const char16_t* info = u"info") {
+  auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=" + Text(name));
+  command->Name = name;
+  command->Command = u"cmd";
+  command->CommandInfo = info;
+  command->Description = u"desc";
+  return command;
+}
+
+TEST(ReferencePageTest, PiecesOfOneCommand) {
+  const auto c = Record(u"EntityMove", u"Moves.");
+  EXPECT_EQ(IndexRow(*c),
+            u"<tr><td class=docleft width=1%><a href=#EntityMove>EntityMove</a></td>"
+            u"<td class=docright>Moves.</td></tr>\r");
+  EXPECT_EQ(DetailTable(*c),
+            u"<table class=doc width=100% cellspacing=3 id=EntityMove>"
+            u"<tr><td class=doctop colspan=2>cmd</td></tr>"
+            u"<tr><td class=docleft width=1%>Description</td><td class=docright>desc</td></tr>"
+            u"<tr><td class=docleft width=1%>Wiki</td><td class=docright>"
+            u"<a href='http://www.kelvara.com/wiki/index.php?title=EntityMove'>EntityMove</a>"
+            u"</td></tr></table>\r");
+}
+
+TEST(ReferencePageTest, MarkersTable) {
+  const TList<TCommand> two = {Record(u"A"), Record(u"B", u"")};
+  const Text index = IndexRow(*two[0]) + IndexRow(*two[1]);
+  const Text details = DetailTable(*two[0]) + DetailTable(*two[1]);
+  struct Case {
+    Text page_template;
+    Text page;
+  };
+  const Case cases[] = {
+      {u"<!--LIST-->|<!--FUNCTIONS-->", index + u"|" + details},
+      {u"<!--LIST--><!--LIST-->", index + index},
+      {u"no markers\r\n", u"no markers\r\n"},
+      {u"<!--list--> <!-- LIST --> <!--Functions-->", u"<!--list--> <!-- LIST --> <!--Functions-->"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildReferencePage(c.page_template, two), c.page)
+        << BytesFromText(c.page_template);
+  }
+  EXPECT_EQ(BuildReferencePage(u"[<!--LIST-->][<!--FUNCTIONS-->]", {}), u"[][]");
+}
+
+TEST(ReferencePageTest, IndexMarkersAreReplacedFirst) {
+  // A FUNCTIONS marker arriving in the index is replaced too; a LIST marker
+  // arriving in the details stays text.
+  const TList<TCommand> odd = {Record(u"<!--FUNCTIONS-->"), Record(u"<!--LIST-->")};
+  const Text page = BuildReferencePage(u"<!--LIST-->", odd);
+  const Text details = DetailTable(*odd[0]) + DetailTable(*odd[1]);
+  EXPECT_NE(page.find(u"<a href=#" + details + u">"), Text::npos);
+  EXPECT_NE(page.find(u"<a href=#<!--LIST-->>"), Text::npos);
+  EXPECT_EQ(BuildReferencePage(u"<!--FUNCTIONS-->", odd), details);
+}
+
+// Runs each test in a folder of its own, as the program runs in its folder.
+class GenerateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("kelvara-generate-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "html");
+    fs::create_directories(dir_ / "doc");
+    fs::current_path(dir_);
+    CommandList() = {Record(u"B"), Record(u"A")};
+  }
+  void TearDown() override {
+    CommandList().clear();
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+  static void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  // Generates into `page` and returns standard error.
+  std::string Generate(const std::string& page) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(THTMLGenerator::Generate(TextFromUtf8(page)), 0);
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  fs::path saved_;
+  fs::path dir_;
+};
+
+TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {
+  Put("html/template.html", std::string("<p>\xC3\xA9\r\n<!--LIST--></p>\n\x00\xFF", 25));
+  Put("doc/commands.html", std::string(5000, 'o'));  // an older, longer page
+  EXPECT_EQ(Generate("doc\\commands.html"), "");
+  const std::string index = BytesFromText(IndexRow(*CommandList()[0]) + IndexRow(*CommandList()[1]));
+  EXPECT_EQ(Get("doc/commands.html"),
+            std::string("<p>\xC3\xA9\r\n") + index + std::string("</p>\n\x00\xFF\r\n", 9));
+  EXPECT_FALSE(fs::exists("doc/commands.html.part"));
+}
+
+TEST_F(GenerateTest, AnEmptyTemplateGivesCrLf) {
+  Put("html/template.html", "");
+  EXPECT_EQ(Generate("doc/commands.html"), "");
+  EXPECT_EQ(Get("doc/commands.html"), "\r\n");
+}
+
+TEST_F(GenerateTest, AMissingTemplateLeavesThePageAlone) {
+  fs::remove("html/template.html");
+  Put("doc/commands.html", "previous page");
+  const std::string problem = Generate("doc/commands.html");
+  EXPECT_EQ(problem,
+            "kelvara-docs: cannot read the template 'html/template.html': No such file or "
+            "directory; the reference page was not written\n");
+  EXPECT_EQ(Get("doc/commands.html"), "previous page");
+}
+
+TEST_F(GenerateTest, AMissingFolderIsReportedWithTheEngineModule) {
+  Put("html/template.html", "<!--LIST-->");
+  const std::string problem = Generate("engine.mod/doc/commands.html");
+  EXPECT_NE(problem.find("cannot write the reference page 'engine.mod/doc/commands.html': "
+                         "No such file or directory"),
+            std::string::npos);
+  EXPECT_NE(problem.find("engine module must be installed"), std::string::npos);
+  EXPECT_EQ(std::count(problem.begin(), problem.end(), '\n'), 1);
+  EXPECT_FALSE(fs::exists("engine.mod"));
+}
+
+TEST_F(GenerateTest, AFailedWriteKeepsThePreviousPage) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
+  Put("html/template.html", std::string(100000, 'x'));
+  Put("doc/commands.html", "previous page");
+  fs::create_symlink("/dev/full", "doc/commands.html.part");
+  const std::string problem = Generate("doc/commands.html");
+  EXPECT_NE(problem.find("No space left on device"), std::string::npos) << problem;
+  EXPECT_EQ(Get("doc/commands.html"), "previous page");
+}
+
+}  // namespace
+}  // namespace kelvara

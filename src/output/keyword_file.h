@@ -1,0 +1,20 @@
+#ifndef KELVARA_OUTPUT_KEYWORD_FILE_H_
+#define KELVARA_OUTPUT_KEYWORD_FILE_H_
+
+#include "runtime/text.h"
+
+namespace kelvara {
+
+class TCommand;
+
+// Command + "|" + the command's place in the reference page.
+Text KeywordLine(const TCommand& command);
+
+// Appends one line per record of CommandList to the editor's keyword file,
+// after its last byte. The file is never created; when it cannot be opened
+// for reading and writing, that is reported and nothing is written.
+void AppendKeywordFile(TextView path);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_OUTPUT_KEYWORD_FILE_H_

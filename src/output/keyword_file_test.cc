@@ -1,0 +1,92 @@
+#include "output/keyword_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_list.h"
+#include "commands/command.h"
+#include "runtime/native_text.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<TCommand> Record(const char16_t* name, const char16_t* command) {
+  auto record = TCommand::New(u"");
+  record->Name = name;
+  record->Command = command;
+  return record;
+}
+
+TEST(KeywordLineTest, Table) {
+  const std::tuple<const char16_t*, const char16_t*, const char16_t*> cases[] = {
+      {u"EntityMove", u"EntityMove(e:Int)",
+       u"EntityMove(e:Int)|/mod/kelvara.mod/engine.mod/doc/commands.html#EntityMove"},
+      {u"Flip", u"Flip", u"Flip|/mod/kelvara.mod/engine.mod/doc/commands.html#Flip"},
+      {u"", u"", u"|/mod/kelvara.mod/engine.mod/doc/commands.html#"},
+      {u"a b", u"x|y <i>", u"x|y <i>|/mod/kelvara.mod/engine.mod/doc/commands.html#a b"},
+  };
+  for (const auto& [name, command, line] : cases) {
+    EXPECT_EQ(KeywordLine(*Record(name, command)), line);
+  }
+}
+
+class AppendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = fs::temp_directory_path() / ("kelvara-keywords-" + std::to_string(getpid()) + ".txt");
+    fs::remove(path_);
+  }
+  void TearDown() override {
+    CommandList().clear();
+    fs::remove(path_);
+  }
+  std::string Append() {
+    ::testing::internal::CaptureStderr();
+    AppendKeywordFile(TextFromUtf8(path_.string()));
+    return ::testing::internal::GetCapturedStderr();
+  }
+  std::string Content() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+  fs::path path_;
+};
+
+TEST_F(AppendTest, AppendsAfterTheLastByteEveryRun) {
+  std::ofstream(path_, std::ios::binary) << "Print|/docs/print.html\r\nEnd|/docs/end.html";
+  CommandList() = {Record(u"Caf\u00C3\u00A9", u"Caf\u00C3\u00A9()"), Record(u"Flip", u"Flip")};
+  EXPECT_EQ(Append(), "");
+  const std::string lines =
+      "Caf\xC3\xA9()|/mod/kelvara.mod/engine.mod/doc/commands.html#Caf\xC3\xA9\r\n"
+      "Flip|/mod/kelvara.mod/engine.mod/doc/commands.html#Flip\r\n";
+  EXPECT_EQ(Content(), "Print|/docs/print.html\r\nEnd|/docs/end.html" + lines);
+  EXPECT_EQ(Append(), "");
+  EXPECT_EQ(Content(), "Print|/docs/print.html\r\nEnd|/docs/end.html" + lines + lines);
+}
+
+TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {
+  std::ofstream(path_, std::ios::binary) << "kept";
+  EXPECT_EQ(Append(), "");
+  EXPECT_EQ(Content(), "kept");
+}
+
+TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
+  CommandList() = {Record(u"Flip", u"Flip")};
+  const std::string problem = Append();
+  EXPECT_NE(problem.find("cannot open the keyword file '" + path_.string() +
+                         "': No such file or directory"),
+            std::string::npos)
+      << problem;
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+}  // namespace
+}  // namespace kelvara
