@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Builds the release binary and runs it; answer its prompt with your
-# BlitzMax folder (an empty answer cancels).
+# The tool's whole job on the bundled sample wiki: builds the release binary,
+# makes a sample BlitzMax folder, serves the sample wiki (nginx, inside a
+# private network namespace), runs the tool and answers its folder chooser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev
+top=$(pwd)
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
+  nginx-light iproute2
 cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
-build/release/kelvara-docs
+
+blitzmax=$top/build/demo/BlitzMax
+rm -rf "$blitzmax"
+mkdir -p "$blitzmax/docs/html/Modules" "$blitzmax/mod/kelvara.mod/engine.mod"
+touch "$blitzmax/maxide.exe"
+printf 'Print|/docs/html/Modules/brl.standardio.html#Print\r\nInput|/docs/html/Modules/brl.standardio.html#Input\r\n' \
+  > "$blitzmax/docs/html/Modules/commands.txt"
+
+echo "$blitzmax" | scripts/with-sample-wiki.sh build/release/kelvara-docs
+
+echo
+echo "Reference page: $blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html"
+echo "Keyword file:   $blitzmax/docs/html/Modules/commands.txt"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named on the command line that are missing.
+# Services that a package would start (nginx) are not started: the project
+# runs its own, inside a private namespace.
 set -euo pipefail
 missing=()
 for package in "$@"; do
@@ -12,6 +14,12 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 echo "Installing ${missing[*]}" >&2
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' > "$policy"
+  chmod +x "$policy"
+  trap 'rm -f "$policy"' EXIT
+fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

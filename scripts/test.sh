@@ -2,7 +2,10 @@
 # Builds and runs every test: the debug build, then the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
+  nginx-light iproute2 chromium
+command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 for preset in default sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

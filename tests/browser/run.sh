@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Makes the reference page from the sample wiki with the built tool, then
+# opens it in headless Chromium. Run inside scripts/with-sample-wiki.sh.
+#   run.sh path/to/kelvara-docs OUTPUT_FOLDER
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+binary=$1
+out=$2
+blitzmax=$out/browser-blitzmax
+rm -rf "$blitzmax"
+mkdir -p "$blitzmax/docs/html/Modules" "$blitzmax/mod/kelvara.mod/engine.mod"
+touch "$blitzmax/maxide.exe" "$blitzmax/docs/html/Modules/commands.txt"
+echo "$blitzmax" | "$binary" > /dev/null 2>&1
+node "$here/reference_page_test.mjs" \
+  "$blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html" "$out/reference-page.png"
