@@ -3,6 +3,7 @@
 # private network and mount namespace, where the wiki's host name resolves to
 # 127.0.0.1. Nothing changes outside the namespace; nginx ends with it.
 #   scripts/with-sample-wiki.sh [--host NAME] COMMAND...
+# The command finds nginx's logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 host=www.kelvara.com
@@ -24,7 +25,7 @@ sed -e "s|@RUN@|$run|g" -e "s|@WIKI@|$top/sample-wiki|g" -e "s|@HOST@|$host|g" \
     sleep 0.05
   done
   status=0
-  "$@" || status=$?
+  WIKI_RUN_DIR=$run "$@" || status=$?
   kill %1 2>/dev/null || true
   exit $status
 ' with-sample-wiki "$run" "$@"
