@@ -8,7 +8,7 @@ if [ "${1:-}" = "--hosts" ]; then
   hosts=$2
   shift 2
 fi
-exec unshare --net --mount --pid --fork --kill-child -- bash -c '
+exec unshare --net --mount --pid --fork --kill-child --mount-proc -- bash -c '
   set -e
   mount --make-rprivate /
   ip link set lo up
