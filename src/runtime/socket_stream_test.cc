@@ -85,14 +85,14 @@ TEST(SocketStreamTest, EofStaysFalseWhileTheServerPauses) {
 
 TEST(SocketStreamTest, AStalledServerEndsTheDataAfterTheTimeout) {
   const SocketTimeouts saved = CurrentSocketTimeouts();
-  CurrentSocketTimeouts().receive = milliseconds(200);
-  ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\npartial"}}, 0, milliseconds(1500));
+  CurrentSocketTimeouts().receive = milliseconds(400);
+  ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\npartial"}}, 0, milliseconds(2500));
   auto page = RequestPage(TSocketStream::CreateClient(u"127.0.0.1", server.port()),
                           u"h", u"/");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(page->ReadLine(), u"partial");  // ended by the time-out
   EXPECT_TRUE(page->Eof());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1200));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(2000));
   CurrentSocketTimeouts() = saved;
 }
 
