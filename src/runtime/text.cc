@@ -113,6 +113,4 @@ std::string BytesFromText(TextView text) {
   return bytes;
 }
 
-Text AsciiText(std::string_view ascii) { return TextFromBytes(ascii); }
-
 }  // namespace kelvara

@@ -43,9 +43,6 @@ Text CharText(int32_t code);
 Text TextFromBytes(std::string_view bytes);
 std::string BytesFromText(TextView text);
 
-// Text with only ASCII characters, for messages and tests.
-Text AsciiText(std::string_view ascii);
-
 }  // namespace kelvara
 
 #endif  // KELVARA_RUNTIME_TEXT_H_
