@@ -47,13 +47,10 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as root:
         blitzmax = os.path.join(root, "BlitzMax")
-        os.makedirs(os.path.join(blitzmax, "docs", "html", "Modules"))
-        os.makedirs(os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod"))
-        open(os.path.join(blitzmax, "maxide.exe"), "w").close()
-        keywords = os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt")
+        make_blitzmax = os.path.join(os.path.dirname(__file__), "..", "scripts", "make-blitzmax.sh")
         tool_times, curl_times = [], []
         for _ in range(ROUNDS):
-            open(keywords, "w").close()
+            subprocess.run([make_blitzmax, blitzmax], check=True)
             elapsed, targets = tool_run(binary, blitzmax)
             tool_times.append(elapsed)
             curl_times.append(curl_loop(targets))

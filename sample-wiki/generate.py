@@ -434,42 +434,39 @@ def member_link(title):
     return f'<li><a href="{link}" title="{title}">{title}</a></li>'
 
 
-def member_columns(titles):
-    """More than six members: three columns, a heading per initial letter."""
-    per_column = -(-len(titles) // 3)
-    columns = [titles[i:i + per_column] for i in range(0, len(titles), per_column)]
-    html = ['<table width="100%"><tr valign="top">']
-    previous = None
-    for column in columns:
-        html.append("<td>")
-        initial = None
-        for title in column:
-            if title[0] != initial:
-                if initial is not None:
-                    html.append("</ul>")
-                heading = title[0] + (" cont." if title[0] == previous else "")
-                html.append(f"<h3>{heading}</h3>\n<ul>")
-                initial = title[0]
-            html.append(member_link(title))
-        html.append("</ul></td>")
-        previous = initial
-    html.append("</tr></table>")
-    return "\n".join(html)
-
-
-def member_list(titles):
-    """Six members or fewer: plain lists, no table."""
+def letter_lists(titles, continued=None):
+    """A heading per initial letter, each over a list of its members; a
+    letter that goes on from the previous column is marked "cont."."""
     html = []
     initial = None
     for title in titles:
         if title[0] != initial:
             if initial is not None:
                 html.append("</ul>")
-            html.append(f"<h3>{title[0]}</h3>\n<ul>")
+            heading = title[0] + (" cont." if title[0] == continued else "")
+            html.append(f"<h3>{heading}</h3>\n<ul>")
             initial = title[0]
         html.append(member_link(title))
     html.append("</ul>")
+    return html
+
+
+def member_columns(titles):
+    """More than six members: three columns in a table."""
+    per_column = -(-len(titles) // 3)
+    columns = [titles[i:i + per_column] for i in range(0, len(titles), per_column)]
+    html = ['<table width="100%"><tr valign="top">']
+    previous = None
+    for column in columns:
+        html += ["<td>"] + letter_lists(column, previous) + ["</td>"]
+        previous = column[-1][0]
+    html.append("</tr></table>")
     return "\n".join(html)
+
+
+def member_list(titles):
+    """Six members or fewer: plain lists, no table."""
+    return "\n".join(letter_lists(titles))
 
 
 def category_page(name, titles):

@@ -11,11 +11,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release >/dev/null
 
 blitzmax=$top/build/demo/BlitzMax
-rm -rf "$blitzmax"
-mkdir -p "$blitzmax/docs/html/Modules" "$blitzmax/mod/kelvara.mod/engine.mod"
-touch "$blitzmax/maxide.exe"
-printf 'Print|/docs/html/Modules/brl.standardio.html#Print\r\nInput|/docs/html/Modules/brl.standardio.html#Input\r\n' \
-  > "$blitzmax/docs/html/Modules/commands.txt"
+scripts/make-blitzmax.sh "$blitzmax"
 
 echo "$blitzmax" | scripts/with-sample-wiki.sh build/release/kelvara-docs
 

@@ -1,15 +1,10 @@
 #include "output/html_generator.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/command_list.h"
 #include "commands/command.h"
-#include "runtime/native_text.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
@@ -73,14 +68,11 @@ TEST(ReferencePageTest, IndexMarkersAreReplacedFirst) {
 }
 
 // Runs each test in a folder of its own, as the program runs in its folder.
-class GenerateTest : public ::testing::Test {
+class GenerateTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
+    TempFolderTest::SetUp();
     saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("kelvara-generate-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "html");
     fs::create_directories(dir_ / "doc");
     fs::current_path(dir_);
@@ -89,16 +81,7 @@ class GenerateTest : public ::testing::Test {
   void TearDown() override {
     CommandList().clear();
     fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
-  static void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    TempFolderTest::TearDown();
   }
   // Generates into `page` and returns standard error.
   std::string Generate(const std::string& page) {
@@ -108,7 +91,6 @@ class GenerateTest : public ::testing::Test {
   }
 
   fs::path saved_;
-  fs::path dir_;
 };
 
 TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {

@@ -1,15 +1,10 @@
 #include "output/keyword_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/command_list.h"
 #include "commands/command.h"
-#include "runtime/native_text.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
@@ -36,32 +31,22 @@ TEST(KeywordLineTest, Table) {
   }
 }
 
-class AppendTest : public ::testing::Test {
+class AppendTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    path_ = fs::temp_directory_path() / ("kelvara-keywords-" + std::to_string(getpid()) + ".txt");
-    fs::remove(path_);
-  }
   void TearDown() override {
     CommandList().clear();
-    fs::remove(path_);
+    TempFolderTest::TearDown();
   }
   std::string Append() {
     ::testing::internal::CaptureStderr();
-    AppendKeywordFile(TextFromUtf8(path_.string()));
+    AppendKeywordFile(At("commands.txt"));
     return ::testing::internal::GetCapturedStderr();
   }
-  std::string Content() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-  fs::path path_;
+  std::string Content() const { return Get("commands.txt"); }
 };
 
 TEST_F(AppendTest, AppendsAfterTheLastByteEveryRun) {
-  std::ofstream(path_, std::ios::binary) << "Print|/docs/print.html\r\nEnd|/docs/end.html";
+  Put("commands.txt", "Print|/docs/print.html\r\nEnd|/docs/end.html");
   CommandList() = {Record(u"Caf\u00C3\u00A9", u"Caf\u00C3\u00A9()"), Record(u"Flip", u"Flip")};
   EXPECT_EQ(Append(), "");
   const std::string lines =
@@ -73,7 +58,7 @@ TEST_F(AppendTest, AppendsAfterTheLastByteEveryRun) {
 }
 
 TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {
-  std::ofstream(path_, std::ios::binary) << "kept";
+  Put("commands.txt", "kept");
   EXPECT_EQ(Append(), "");
   EXPECT_EQ(Content(), "kept");
 }
@@ -81,11 +66,11 @@ TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {
 TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
   CommandList() = {Record(u"Flip", u"Flip")};
   const std::string problem = Append();
-  EXPECT_NE(problem.find("cannot open the keyword file '" + path_.string() +
+  EXPECT_NE(problem.find("cannot open the keyword file '" + (dir_ / "commands.txt").string() +
                          "': No such file or directory"),
             std::string::npos)
       << problem;
-  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_FALSE(fs::exists(dir_ / "commands.txt"));
 }
 
 }  // namespace

@@ -2,43 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "runtime/duplicate_file.h"
-#include "runtime/native_text.h"
 #include "runtime/stream_factory.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kelvara-stream-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Text At(const std::string& name) const { return TextFromUtf8((dir_ / name).string()); }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-
-  fs::path dir_;
-};
+using FileStreamTest = testing::TempFolderTest;
 
 // Every line a stream gives until it reports its end, the first always.
 std::vector<Text> AllLines(TStream& stream) {

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "runtime/native_text.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
@@ -73,25 +72,11 @@ TEST(DirectoryPartTest, Table) {
   }
 }
 
-class FileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("kelvara-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-  Text At(const std::string& relative) const {
-    return TextFromUtf8((root_ / relative).string());
-  }
-  std::filesystem::path root_;
-};
+using FileSystemTest = testing::TempFolderTest;
 
 TEST_F(FileSystemTest, PathKindTellsFilesFromFolders) {
-  std::ofstream(root_ / "file.txt") << "x";
-  std::filesystem::create_directory(root_ / "maxide.exe");
+  Put("file.txt", "x");
+  std::filesystem::create_directory(dir_ / "maxide.exe");
   EXPECT_EQ(PathKind(At("file.txt")), 1);
   EXPECT_EQ(PathKind(At("maxide.exe")), 2);
   EXPECT_EQ(PathKind(At("maxide.exe/")), 2);
@@ -100,24 +85,24 @@ TEST_F(FileSystemTest, PathKindTellsFilesFromFolders) {
 }
 
 TEST_F(FileSystemTest, PathKindNeverAsksForAngleBrackets) {
-  std::ofstream(root_ / "a<b") << "x";
+  Put("a<b", "x");
   EXPECT_EQ(PathKind(At("a<b")), 0);
 }
 
 TEST_F(FileSystemTest, BackslashesAreSeparators) {
-  std::filesystem::create_directories(root_ / "a" / "b");
-  std::ofstream(root_ / "a" / "b" / "c.txt") << "x";
+  std::filesystem::create_directories(dir_ / "a" / "b");
+  Put("a/b/c.txt", "x");
   EXPECT_EQ(PathKind(At("a") + u"\\b\\c.txt"), 1);
 }
 
 TEST_F(FileSystemTest, MakeDirectoryMakesOneLevel) {
   EXPECT_TRUE(MakeDirectory(At("new")));
-  EXPECT_TRUE(std::filesystem::is_directory(root_ / "new"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "new"));
   EXPECT_TRUE(MakeDirectory(At("new")));  // already there
   EXPECT_TRUE(MakeDirectory(At("new\\trailing\\")));
   EXPECT_FALSE(MakeDirectory(At("missing/child")));
-  EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
-  std::ofstream(root_ / "plain") << "x";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+  Put("plain", "x");
   EXPECT_FALSE(MakeDirectory(At("plain")));
 }
 

@@ -29,6 +29,11 @@ std::vector<Text> FetchLines(ScriptServer& server) {
   return lines;
 }
 
+// The page "/" of a script server, its head skipped.
+std::unique_ptr<TStream> OpenPage(const ScriptServer& server) {
+  return RequestPage(TSocketStream::CreateClient(u"127.0.0.1", server.port()), u"h", u"/");
+}
+
 struct ResponseCase {
   const char* what;
   std::vector<ScriptStep> script;
@@ -72,8 +77,7 @@ TEST(SocketStreamTest, ResponseCases) {
 
 TEST(SocketStreamTest, EofStaysFalseWhileTheServerPauses) {
   ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\nbe", milliseconds(300)}, {"fore\nafter"}});
-  auto page = RequestPage(TSocketStream::CreateClient(u"127.0.0.1", server.port()),
-                          u"h", u"/");
+  auto page = OpenPage(server);
   EXPECT_FALSE(page->Eof());
   EXPECT_EQ(page->ReadLine(), u"before");  // waits for the rest of the line
   EXPECT_FALSE(page->Eof());
@@ -87,8 +91,7 @@ TEST(SocketStreamTest, AStalledServerEndsTheDataAfterTheTimeout) {
   const SocketTimeouts saved = CurrentSocketTimeouts();
   CurrentSocketTimeouts().receive = milliseconds(400);
   ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\npartial"}}, 0, milliseconds(2500));
-  auto page = RequestPage(TSocketStream::CreateClient(u"127.0.0.1", server.port()),
-                          u"h", u"/");
+  auto page = OpenPage(server);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(page->ReadLine(), u"partial");  // ended by the time-out
   EXPECT_TRUE(page->Eof());
@@ -98,8 +101,7 @@ TEST(SocketStreamTest, AStalledServerEndsTheDataAfterTheTimeout) {
 
 TEST(SocketStreamTest, ReadsAfterTheEndGiveNothing) {
   ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\nx"}});
-  auto page = RequestPage(TSocketStream::CreateClient(u"127.0.0.1", server.port()),
-                          u"h", u"/");
+  auto page = OpenPage(server);
   EXPECT_EQ(page->ReadLine(), u"x");
   EXPECT_EQ(page->ReadLine(), u"");
   EXPECT_TRUE(page->Eof());

@@ -4,6 +4,16 @@
 #include "scan/tag_scan.h"
 
 namespace kelvara {
+namespace {
+
+// The match rule of the queries: the name without regard to case, and the
+// whole attribute text likewise, unless `parameters` is exactly "NULL".
+bool ElementMatches(const TElement& element, TextView name, TextView parameters) {
+  return EqualIgnoringCase(element.Name, name) &&
+         (parameters == u"NULL" || EqualIgnoringCase(element.Parameters, parameters));
+}
+
+}  // namespace
 
 std::unique_ptr<TWebParser> TWebParser::Create() {
   return std::unique_ptr<TWebParser>(new TWebParser());
@@ -60,11 +70,6 @@ void TWebParser::ParseElements() {
                                         std::move(parameters), tag.close + 1,
                                         tag.closing - tag.close - 2));
   }
-}
-
-bool ElementMatches(const TElement& element, TextView name, TextView parameters) {
-  return EqualIgnoringCase(element.Name, name) &&
-         (parameters == u"NULL" || EqualIgnoringCase(element.Parameters, parameters));
 }
 
 Text TWebParser::GetElementContent(TextView name, TextView parameters, int32_t index) const {

@@ -46,10 +46,6 @@ class TWebParser {
   void ReadResource(TextView url, Text& into);
 };
 
-// The match rule of the queries: the name without regard to case, and the
-// whole attribute text likewise, unless `parameters` is exactly "NULL".
-bool ElementMatches(const TElement& element, TextView name, TextView parameters);
-
 }  // namespace kelvara
 
 #endif  // KELVARA_SCAN_WEB_PARSER_H_

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 
-#include "runtime/native_text.h"
 #include "support/plain_scan.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
@@ -127,18 +125,13 @@ TEST(ScanTest, LoadFromStringKeepsEarlierElementsUntilClear) {
   EXPECT_EQ(parser->Elements.size(), 1u);
 }
 
-class ResourceTest : public ::testing::Test {
+class ResourceTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("kelvara-page-" + std::to_string(getpid()) + ".html");
-  }
-  void TearDown() override { std::filesystem::remove(path_); }
+  // A page file with these bytes; its path.
   Text Write(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-    return TextFromUtf8(path_.string());
+    Put("page.html", bytes);
+    return At("page.html");
   }
-  std::filesystem::path path_;
 };
 
 TEST_F(ResourceTest, LinesAreJoinedWithNothingBetween) {

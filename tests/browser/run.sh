@@ -7,9 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 out=$2
 blitzmax=$out/browser-blitzmax
-rm -rf "$blitzmax"
-mkdir -p "$blitzmax/docs/html/Modules" "$blitzmax/mod/kelvara.mod/engine.mod"
-touch "$blitzmax/maxide.exe" "$blitzmax/docs/html/Modules/commands.txt"
+"$here/../../scripts/make-blitzmax.sh" "$blitzmax"
 echo "$blitzmax" | "$binary" > /dev/null 2>&1
 node "$here/reference_page_test.mjs" \
   "$blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html" "$out/reference-page.png"

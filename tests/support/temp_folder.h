@@ -1,0 +1,48 @@
+#ifndef KELVARA_TESTS_SUPPORT_TEMP_FOLDER_H_
+#define KELVARA_TESTS_SUPPORT_TEMP_FOLDER_H_
+
+// A fresh folder of its own for each test, removed when the test ends, with
+// the file reads and writes the tests need.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "runtime/native_text.h"
+
+namespace kelvara::testing {
+
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kelvara-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" +
+            test->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The full path of `name` in the folder, as the tool's text.
+  Text At(const std::string& name) const { return TextFromUtf8((dir_ / name).string()); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace kelvara::testing
+
+#endif  // KELVARA_TESTS_SUPPORT_TEMP_FOLDER_H_
