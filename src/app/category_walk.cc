@@ -1,7 +1,7 @@
 #include "app/category_walk.h"
 
 #include "app/build_driver.h"
-#include "app/command_list.h"
+#include "commands/command_list.h"
 #include "commands/command.h"
 #include "runtime/console.h"
 

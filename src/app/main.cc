@@ -5,10 +5,12 @@
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/http_stream_factory.h"
+#include "runtime/socket.h"
 #include "runtime/stream.h"
 
 int main() {
   kelvara::StartHost();
+  kelvara::StartSocketLibrary();
   kelvara::InstallHttpStreamFactory();
   try {
     kelvara::RunBuild();

@@ -1,6 +1,6 @@
 #include "commands/command.h"
 
-#include "app/command_list.h"
+#include "commands/command_list.h"
 #include "runtime/console.h"
 
 namespace kelvara {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_list.h"
+#include "commands/command_list.h"
 #include "runtime/stream_factory.h"
 
 namespace kelvara {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "app/command_list.h"
+#include "commands/command_list.h"
 #include "commands/command.h"
 #include "output/problem.h"
 #include "runtime/c_stream.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_list.h"
+#include "commands/command_list.h"
 #include "commands/command.h"
 #include "support/temp_folder.h"
 

@@ -21,6 +21,21 @@ struct SocketTimeouts {
 // The time-outs in force; tests shorten them.
 SocketTimeouts& CurrentSocketTimeouts();
 
+// Starts the platform's socket library once, before the first socket is
+// made (Windows Sockets 1.1 on Windows; nothing elsewhere). Stopped at exit.
+void StartSocketLibrary();
+
+// Why a socket's last Connect or Recv gave nothing.
+enum class SocketFailure {
+  kNone,         // no failure: for Recv, the other end closed the connection
+  kRefused,      // nothing listens on that port
+  kUnreachable,  // no route to the host or its network
+  kTimedOut,     // the connect or idle receive time-out ran out
+  kOther,        // any other failure of the platform
+};
+// A short English reason for messages ("the connection was refused").
+const char* SocketFailureText(SocketFailure failure);
+
 // An IPv4 address as a number whose most significant byte is the first of
 // the dotted form; 0 is "no address".
 using HostAddress = uint32_t;
@@ -50,6 +65,9 @@ class TSocket {
   bool Connect(HostAddress address, int port);
   // Received bytes waiting to be read.
   int64_t ReadAvail();
+  // Why the last Connect or Recv failed; kNone after one that succeeded (and
+  // after a Recv that found the connection closed).
+  SocketFailure LastFailure() const { return _failure; }
 
  private:
   TSocket(intptr_t handle, bool auto_close)
@@ -57,6 +75,7 @@ class TSocket {
 
   intptr_t _socket;
   bool _autoClose;
+  SocketFailure _failure = SocketFailure::kNone;
 };
 
 }  // namespace kelvara

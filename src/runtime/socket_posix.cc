@@ -28,12 +28,23 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
   }
 }
 
+SocketFailure FailureOf(int error) {
+  switch (error) {
+    case 0: return SocketFailure::kNone;
+    case ECONNREFUSED: return SocketFailure::kRefused;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN: return SocketFailure::kUnreachable;
+    case ETIMEDOUT:
+    case EAGAIN: return SocketFailure::kTimedOut;
+    default: return SocketFailure::kOther;
+  }
+}
+
 }  // namespace
 
-SocketTimeouts& CurrentSocketTimeouts() {
-  static SocketTimeouts timeouts;
-  return timeouts;
-}
+void StartSocketLibrary() {}
 
 HostAddress ResolveHostAddress(TextView host) {
   const std::string name = BytesFromText(host);
@@ -77,11 +88,15 @@ int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
 int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
   const int fd = static_cast<int>(_socket);
-  if (!WaitFor(fd, POLLIN, CurrentSocketTimeouts().receive)) return 0;
+  if (!WaitFor(fd, POLLIN, CurrentSocketTimeouts().receive)) {
+    _failure = SocketFailure::kTimedOut;
+    return 0;
+  }
   ssize_t n;
   do {
     n = recv(fd, buffer, static_cast<size_t>(count), flags);
   } while (n < 0 && errno == EINTR);
+  _failure = n < 0 ? FailureOf(errno) : SocketFailure::kNone;
   return n < 0 ? 0 : n;
 }
 
@@ -107,19 +122,23 @@ bool TSocket::Connect(HostAddress address, int port) {
   peer.sin_port = htons(static_cast<uint16_t>(port));
   peer.sin_addr.s_addr = htonl(address);
 
+  // Non-blocking, so that the connect time-out holds.
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int result = connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
-  if (result < 0 && errno == EINPROGRESS) {
-    int error = ETIMEDOUT;
-    socklen_t length = sizeof error;
-    if (WaitFor(fd, POLLOUT, CurrentSocketTimeouts().connect)) {
-      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+  int error = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) < 0) {
+    error = errno;
+    if (error == EINPROGRESS) {
+      error = ETIMEDOUT;
+      socklen_t length = sizeof error;
+      if (WaitFor(fd, POLLOUT, CurrentSocketTimeouts().connect)) {
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      }
     }
-    result = error == 0 ? 0 : -1;
   }
   fcntl(fd, F_SETFL, flags);
-  if (result < 0) return false;
+  _failure = FailureOf(error);
+  if (error != 0) return false;
   // The request goes out in small writes; do not hold them back.
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

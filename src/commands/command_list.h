@@ -1,5 +1,5 @@
-#ifndef KELVARA_APP_COMMAND_LIST_H_
-#define KELVARA_APP_COMMAND_LIST_H_
+#ifndef KELVARA_COMMANDS_COMMAND_LIST_H_
+#define KELVARA_COMMANDS_COMMAND_LIST_H_
 
 #include "runtime/list.h"
 #include "runtime/text.h"
@@ -21,4 +21,4 @@ const Text& WikiHost();
 
 }  // namespace kelvara
 
-#endif  // KELVARA_APP_COMMAND_LIST_H_
+#endif  // KELVARA_COMMANDS_COMMAND_LIST_H_

@@ -1,4 +1,4 @@
-#include "app/command_list.h"
+#include "commands/command_list.h"
 
 namespace kelvara {
 
