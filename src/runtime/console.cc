@@ -34,7 +34,11 @@ void Pause(int32_t milliseconds) {
   if (milliseconds > 0) platform::SleepMilliseconds(milliseconds);
 }
 
-void EndRun() { platform::ExitProcess(0); }
+namespace {
+bool problems_reported = false;
+}  // namespace
+
+void EndRun() { platform::ExitProcess(problems_reported ? 1 : 0); }
 
 void FailRun(TextView message) {
   platform::WriteStandard(platform::StandardStream::kError,
@@ -42,9 +46,16 @@ void FailRun(TextView message) {
   platform::ExitProcess(-1);
 }
 
-void ReportProblem(const std::string& line) {
+void ReportNote(const std::string& line) {
   platform::WriteStandard(platform::StandardStream::kError,
                           "kelvara-docs: " + line + "\n");
 }
+
+void ReportProblem(const std::string& line) {
+  problems_reported = true;
+  ReportNote(line);
+}
+
+bool ProblemsReported() { return problems_reported; }
 
 }  // namespace kelvara

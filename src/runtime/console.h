@@ -19,15 +19,20 @@ void PrintLine(TextView text);
 // Blocks for that many milliseconds; a negative value returns at once.
 void Pause(int32_t milliseconds);
 
-// Ends the process with exit code 0.
+// Ends the process: exit code 0, or 1 when the run reported a problem.
 [[noreturn]] void EndRun();
 
 // Ends the process after a failure nothing handled: the message on standard
 // error, low 8 bits per character and no line end, then exit code -1.
 [[noreturn]] void FailRun(TextView message);
 
-// One line on standard error for a problem the run reports and survives.
+// One line on standard error for a problem the run reports and survives;
+// the run then ends with exit code 1.
 void ReportProblem(const std::string& line);
+// One line on standard error that helps the user but is no failure of the
+// run (which folder was tried, say).
+void ReportNote(const std::string& line);
+bool ProblemsReported();
 
 }  // namespace kelvara
 
