@@ -244,6 +244,9 @@ PAGES = {c.title: c for c in [
 ]}
 
 MISSING = "GhostCommand"  # listed, but the page does not exist
+# Listed, but its server closes the connection before answering (nginx.conf.in):
+# the tool keeps a record with nothing in it, and names the page on standard error.
+HANG_UP = "HangUpCommand"
 
 MEMBERS = {
     "Application": ["AppTitle", "EndApp"],
@@ -280,7 +283,7 @@ MEMBERS = {
     "Shaders": ["LoadShader"],
     "Terrain": ["CreateTerrain"],
     "Timing": ["CreateTimer", "Millisecs"],
-    "Vehicles": [],
+    "Vehicles": [HANG_UP],
     "Worlds": ["CreateWorld", "UpdateWorld"],
 }
 
@@ -506,7 +509,7 @@ def expected_run():
         titles = sorted(MEMBERS[name], key=lambda t: t.encode("utf-8"))
         done = []
         for title in titles:
-            c = PAGES.get(title) or Command(title, name=MISSING_PAGE_NAME)
+            c = PAGES.get(title) or Command(title, name="" if title == HANG_UP else MISSING_PAGE_NAME)
             if not c.is_command():
                 continue
             record = c.expected()
@@ -515,7 +518,8 @@ def expected_run():
         categories.append({"name": name, "done": done})
     # A stable sort by the names' bytes, as the tool sorts its characters.
     records.sort(key=lambda r: r["Name"].encode("latin-1"))
-    return {"host": HOST, "categories": categories, "records": records}
+    return {"host": HOST, "categories": categories, "records": records,
+            "not_fetched": [Command(HANG_UP).link], "status_404": [Command(MISSING).link]}
 
 
 def main():

@@ -72,6 +72,19 @@ def reference_page(template):
     return template.replace(b"<!--LIST-->", index).replace(b"<!--FUNCTIONS-->", details) + b"\r\n"
 
 
+def fetch_problems():
+    """The end-of-run report of a run on the sample wiki: the page whose
+    server hangs up, and the page that answers 404."""
+    host = EXPECTED["host"]
+    not_fetched = ", ".join(f"http://{host}{t} (the connection closed before a status line arrived)"
+                            for t in EXPECTED["not_fetched"])
+    missing = ", ".join(f"http://{host}{t}" for t in EXPECTED["status_404"])
+    return [f"kelvara-docs: {len(EXPECTED['not_fetched'])} page could not be fetched: "
+            f"{not_fetched}".encode(),
+            f"kelvara-docs: {len(EXPECTED['status_404'])} page answered with status 404: "
+            f"{missing}".encode()]
+
+
 def keyword_lines():
     return b"".join(r["Command"] + b"|" + LINK + r["Name"] + b"\r\n" for r in records())
 
@@ -172,13 +185,13 @@ class WholeRunTest(Workspace):
         # A relative answer counts from the folder the tool was started in.
         answers = f"empty\n{self.root}/missing\nBlitz Max\n".encode()
         result, elapsed = run(answers, self.root)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.returncode, 1, result.stderr)
         expected = (BANNER + [b"Invalid Path!", b"Invalid Path!", b"Path OK!", b""] +
                     walk_lines() + OUTPUT_PHASE + CLOSING)
         self.assertEqual(result.stdout.split(b"\r\n"), transcript(expected).split(b"\r\n"))
         self.assertEqual(result.stdout, transcript(expected))
         self.assertGreaterEqual(elapsed, 5.0)
-        self.assertEqual(problem_lines(result.stderr), [])
+        self.assertEqual(problem_lines(result.stderr), fetch_problems())
 
         html = os.path.join(os.path.dirname(BINARY), "html")
         self.assertEqual(read(self.doc(blitzmax, "commands.html")),
@@ -191,11 +204,11 @@ class WholeRunTest(Workspace):
     def run_with_problem(self, binary=None, **blitzmax_options):
         blitzmax = self.make_blitzmax(**blitzmax_options)
         result, _ = run(f"{blitzmax}\n".encode(), self.root, binary)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stdout, transcript(
             BANNER + [b"Path OK!", b""] + walk_lines() + OUTPUT_PHASE + CLOSING))
         problems = problem_lines(result.stderr)
-        self.assertEqual(len(problems), 1, result.stderr)
+        self.assertEqual(problems[1:], fetch_problems(), result.stderr)
         return blitzmax, problems[0]
 
     def test_missing_template(self):
@@ -218,6 +231,62 @@ class WholeRunTest(Workspace):
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
         self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+
+
+def tree(root):
+    """Every path under `root` with the bytes of each file."""
+    found = {}
+    for folder, folders, files in os.walk(root):
+        for name in folders:
+            found[os.path.relpath(os.path.join(folder, name), root)] = None
+        for name in files:
+            found[os.path.relpath(os.path.join(folder, name), root)] = read(os.path.join(folder, name))
+    return found
+
+
+class UnreachableWikiTest(Workspace):
+    """A wiki that gives no page at all changes nothing: the run is run in a
+    namespace of its own, where the wiki's name does not resolve or nothing
+    listens on its port."""
+
+    def run_unreachable(self, hosts, earlier_run):
+        blitzmax = self.make_blitzmax()
+        doc = os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc")
+        if earlier_run:
+            os.makedirs(doc)
+            for name, data in (("commands.html", b"<p>the reference of an earlier run</p>"),
+                               ("logo.png", b"an earlier logo")):
+                with open(os.path.join(doc, name), "wb") as f:
+                    f.write(data)
+        before = tree(blitzmax)
+        hosts_file = os.path.join(self.root, "hosts")
+        with open(hosts_file, "w") as f:
+            f.write(hosts)
+        started = time.monotonic()
+        result = subprocess.run([os.path.join(TOP, "tests", "in-netns.sh"), "--hosts", hosts_file,
+                                 BINARY], input=f"{blitzmax}\n".encode(), cwd=self.root,
+                                capture_output=True, timeout=120)
+        elapsed = time.monotonic() - started
+        self.assertEqual(result.returncode, 1, result.stderr)
+        first = f"http::{EXPECTED['host']}/wiki/index.php?title=Category:Application".encode()
+        self.assertEqual(result.stdout, transcript(
+            BANNER + [b"Path OK!", b"", SEPARATOR, b"-Downloading commands-", b"'" + first + b"'",
+                      b"", b"", SEPARATOR, b"Exiting in 5 seconds.."]))
+        self.assertEqual(tree(blitzmax), before)
+        self.assertLess(elapsed, 5 + 5)  # the closing pause, and a few seconds
+        return problem_lines(result.stderr)
+
+    def test_name_does_not_resolve(self):
+        # The doc folder is not even created.
+        self.assertEqual(self.run_unreachable("127.0.0.1\tlocalhost\n", earlier_run=False), [
+            f"kelvara-docs: cannot reach {EXPECTED['host']} (the name does not resolve); "
+            "nothing was changed".encode()])
+
+    def test_nothing_listens(self):
+        hosts = f"127.0.0.1\tlocalhost {EXPECTED['host']}\n"
+        self.assertEqual(self.run_unreachable(hosts, earlier_run=True), [
+            f"kelvara-docs: cannot reach {EXPECTED['host']} (the connection was refused); "
+            "nothing was changed".encode()])
 
 
 if __name__ == "__main__":

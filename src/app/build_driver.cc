@@ -2,6 +2,7 @@
 
 #include "app/category_walk.h"
 #include "app/output_phase.h"
+#include "commands/command_list.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
 #include "runtime/paths.h"
@@ -62,12 +63,17 @@ void RunBuild() {
   PrintBanner();
   MutablePaths() = PathsFor(ChooseInstallDir());
   PrintLine(u"");
-  WalkCategories();
-  WriteOutputs();
-
+  FetchReport report;
+  const bool reached = WalkCategories(report);
+  if (reached) {
+    WriteOutputs();
+    for (const std::string& line : report.Lines(CommandList().size())) ReportProblem(line);
+  }
   PrintLine(u"");
   PrintLine(kSeparatorLine);
-  PrintLine(u"PROCESS COMPLETE!");
+  // A wiki that gave nothing leaves every output as it was: no claim of
+  // completion then.
+  if (reached) PrintLine(u"PROCESS COMPLETE!");
   PrintLine(u"Exiting in 5 seconds..");
   Pause(5000);
   EndRun();

@@ -4,6 +4,7 @@
 #include "commands/command_list.h"
 #include "commands/command.h"
 #include "runtime/console.h"
+#include "runtime/page_fetcher.h"
 
 namespace kelvara {
 
@@ -21,9 +22,11 @@ const std::array<const char16_t*, 33> kCategoryNames = {
     u"Timing",         u"Vehicles",         u"Worlds",
 };
 
-Text CategoryUrl(TextView name) {
-  return u"http::" + WikiHost() + u"/wiki/index.php?title=Category:" + Text(name);
+Text CategoryAddress(TextView name) {
+  return WikiHost() + u"/wiki/index.php?title=Category:" + Text(name);
 }
+
+Text CategoryUrl(TextView name) { return u"http::" + CategoryAddress(name); }
 
 Text MemberRegion(const TWebParser& page) {
   Text region = page.GetElementContent(u"tr", FixQuotes(u"valign='top'"), 0);
@@ -37,29 +40,81 @@ int CompareCommandNames(const TCommand& a, const TCommand& b) {
 
 namespace {
 
-void WalkCategory(TextView url) {
-  PrintLine(kSeparatorLine);
-  PrintLine(u"-Downloading commands-");
-  PrintLine(u"'" + Text(url) + u"'");
-  PrintLine(u"");
-  auto page = TWebParser::Create();
-  page->LoadFromURL(url);
-  Text region = MemberRegion(*page);
-  page->Clear();
-  page->LoadFromString(std::move(region));
-  for (const auto& link : page->GetElements(u"a", u"NULL")) {
-    TCommand::Create(WikiHost() + link->GetParameter(u"href"));
+// The walk's fetches, in its order: a category page; once it has been
+// read, the member pages it lists and then the next category page. The
+// fetcher works ahead along that order; the pages come back in it.
+class Walk {
+ public:
+  explicit Walk(FetchReport& report) : report_(report) {}
+
+  bool Run() {
+    fetcher_.Queue(CategoryAddress(kCategoryNames[0]));
+    for (size_t i = 0; i < kCategoryNames.size(); ++i) {
+      const char16_t* next = i + 1 < kCategoryNames.size() ? kCategoryNames[i + 1] : nullptr;
+      if (!WalkCategory(kCategoryNames[i], next)) return false;
+    }
+    return true;
   }
-  PrintLine(u"");
-}
+
+ private:
+  // False when the wiki gave no page at all: its first page found nobody.
+  bool WalkCategory(const char16_t* name, const char16_t* next) {
+    PrintLine(kSeparatorLine);
+    PrintLine(u"-Downloading commands-");
+    PrintLine(u"'" + CategoryUrl(name) + u"'");
+    PrintLine(u"");
+    FetchedPage category = fetcher_.Next();
+    if (first_page_ && category.Unreached()) {
+      ReportProblem(UnreachableLine(category));
+      return false;
+    }
+    first_page_ = false;
+    report_.Add(category);
+
+    const std::vector<Text> members = MemberAddresses(std::move(category.text));
+    for (const Text& member : members) {
+      if (IsWikiAddress(member)) fetcher_.Queue(member);
+    }
+    if (next != nullptr) fetcher_.Queue(CategoryAddress(next));
+    for (const Text& member : members) TCommand::Create(member, MemberPage(member));
+    PrintLine(u"");
+    return true;
+  }
+
+  Text MemberPage(const Text& member) {
+    if (!IsWikiAddress(member)) return Text();
+    FetchedPage page = fetcher_.Next();
+    report_.Add(page);
+    return TextFromBytes(page.text);
+  }
+
+  // The wiki host + every link target of the category page's member region.
+  static std::vector<Text> MemberAddresses(const std::string& page_text) {
+    auto page = TWebParser::Create();
+    page->LoadFromString(TextFromBytes(page_text));
+    Text region = MemberRegion(*page);
+    page->Clear();
+    page->LoadFromString(std::move(region));
+    std::vector<Text> members;
+    for (const auto& link : page->GetElements(u"a", u"NULL")) {
+      members.push_back(WikiHost() + link->GetParameter(u"href"));
+    }
+    return members;
+  }
+
+  FetchReport& report_;
+  PageFetcher fetcher_;
+  bool first_page_ = true;
+};
 
 }  // namespace
 
-void WalkCategories() {
-  for (const char16_t* name : kCategoryNames) WalkCategory(CategoryUrl(name));
+bool WalkCategories(FetchReport& report) {
+  if (!Walk(report).Run()) return false;
   PrintLine(kSeparatorLine);
   PrintLine(u"Sorting commands..");
   SortList(CommandList(), true, CompareCommandNames);
+  return true;
 }
 
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "runtime/text.h"
+#include "app/fetch_report.h"
 #include "scan/web_parser.h"
 
 namespace kelvara {
@@ -13,6 +14,8 @@ class TCommand;
 // The wiki's category pages, in the order they are walked (not sorted).
 extern const std::array<const char16_t*, 33> kCategoryNames;
 
+// Wiki host + "/wiki/index.php?title=Category:" + name.
+Text CategoryAddress(TextView name);
 // "http::" + wiki host + "/wiki/index.php?title=Category:" + name.
 Text CategoryUrl(TextView name);
 
@@ -24,8 +27,10 @@ Text MemberRegion(const TWebParser& page);
 int CompareCommandNames(const TCommand& a, const TCommand& b);
 
 // Visits every category page, makes a record of every member link, and
-// sorts the records by name.
-void WalkCategories();
+// sorts the records by name; every page fetched goes into `report`. False,
+// with the problem reported and nothing sorted, when the wiki gave no page
+// at all (its first page could not be reached).
+bool WalkCategories(FetchReport& report);
 
 }  // namespace kelvara
 

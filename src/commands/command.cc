@@ -2,6 +2,7 @@
 
 #include "commands/command_list.h"
 #include "runtime/console.h"
+#include "runtime/http_stream_factory.h"
 
 namespace kelvara {
 
@@ -17,10 +18,15 @@ std::shared_ptr<TCommand> TCommand::Create(TextView url) {
   return command;
 }
 
-Text HostOf(TextView url) {
-  const int32_t slash = FindText(url, u"/");
-  return slash == 0 ? Text(url) : LeftText(url, slash - 1);
+std::shared_ptr<TCommand> TCommand::Create(TextView url, Text page) {
+  auto command = New(url);
+  command->ReadPage(std::move(page));
+  return command;
 }
+
+Text HostOf(TextView url) { return SplitHostAndTarget(url).host; }
+
+bool IsWikiAddress(TextView url) { return CompareText(HostOf(url), WikiHost()) == 0; }
 
 bool IsCommandName(TextView name) {
   return CompareText(LowerText(LeftText(name, 8)), u"template") != 0 &&
@@ -28,18 +34,16 @@ bool IsCommandName(TextView name) {
 }
 
 Text TCommand::FetchPage() const {
-  // Member links are put behind the wiki's host name as they stand; one
-  // that does not begin with "/" would name another host.
-  if (CompareText(HostOf(URL), WikiHost()) != 0) return Text();
+  if (!IsWikiAddress(URL)) return Text();
   return TWebParser::Create()->ReturnHTML(u"http::" + URL);
 }
 
 int TCommand::Parse() { return ReadPage(FetchPage()); }
 
-int TCommand::ReadPage(const Text& page) {
+int TCommand::ReadPage(Text page) {
   // The readers share one scan of the page.
   auto scanned = TWebParser::Create();
-  scanned->LoadFromString(page);
+  scanned->LoadFromString(std::move(page));
   GetName(*scanned);
   GetCommand(*scanned);
   GetExample(*scanned);

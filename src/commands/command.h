@@ -15,6 +15,9 @@ class TCommand : public std::enable_shared_from_this<TCommand> {
   // A record for `url` (host and path, no scheme), filled from its page.
   // A page that is a command is appended to CommandList.
   static std::shared_ptr<TCommand> Create(TextView url);
+  // The same, from the page text already fetched for `url` (empty when it
+  // could not be fetched or is not asked for).
+  static std::shared_ptr<TCommand> Create(TextView url, Text page);
   // The record before its page is read.
   static std::shared_ptr<TCommand> New(TextView url);
 
@@ -22,7 +25,7 @@ class TCommand : public std::enable_shared_from_this<TCommand> {
   int Parse();
   // The five readers, the decision whether the page is a command, the
   // fallbacks, and the console line of a kept record.
-  int ReadPage(const Text& page);
+  int ReadPage(Text page);
 
   int GetCommandInfo(const TWebParser& page);
   int GetDescription(const TWebParser& page);
@@ -45,6 +48,10 @@ class TCommand : public std::enable_shared_from_this<TCommand> {
 
 // The host part of a command address: the text before its first "/".
 Text HostOf(TextView url);
+// Only addresses on the wiki's own host are fetched. Member links are put
+// behind the host name as they stand; one that does not begin with "/"
+// would name another host.
+bool IsWikiAddress(TextView url);
 
 // Not a command: a name that starts with "template" in any case, or ends
 // with "...".

@@ -7,12 +7,10 @@ namespace kelvara {
 std::unique_ptr<TStream> THTTPStreamFactory::CreateStream(TextView, TextView protocol,
                                                           TextView path, bool, bool) {
   if (protocol != u"http") return nullptr;
-  const int32_t slash = FindText(path, u"/");
-  const Text host = slash == 0 ? Text(path) : LeftText(path, slash - 1);
-  const Text target = slash == 0 ? Text(u"/") : SubText(path, slash);
-  std::unique_ptr<TSocketStream> stream = TSocketStream::CreateClient(host, kHttpPort);
+  const HostAndTarget address = SplitHostAndTarget(path);
+  std::unique_ptr<TSocketStream> stream = TSocketStream::CreateClient(address.host, kHttpPort);
   if (!stream) return nullptr;
-  return RequestPage(std::move(stream), host, target);
+  return RequestPage(std::move(stream), address.host, address.target);
 }
 
 void InstallHttpStreamFactory() {
@@ -20,15 +18,23 @@ void InstallHttpStreamFactory() {
   (void)factory;
 }
 
+HostAndTarget SplitHostAndTarget(TextView address) {
+  const int32_t slash = FindText(address, u"/");
+  if (slash == 0) return {Text(address), u"/"};
+  return {LeftText(address, slash - 1), SubText(address, slash)};
+}
+
+std::string HttpRequestBytes(TextView host, TextView target) {
+  Text request = u"GET ";
+  request.append(target).append(u" HTTP/1.0\r\nHost: ").append(host).append(u"\r\n\r\n");
+  return BytesFromText(request);
+}
+
 std::unique_ptr<TStream> RequestPage(std::unique_ptr<TStream> stream,
                                      TextView host, TextView target) {
-  Text request_line = u"GET ";
-  request_line.append(target).append(u" HTTP/1.0");
-  Text host_line = u"Host: ";
-  host_line.append(host);
-  stream->WriteLine(request_line);
-  stream->WriteLine(host_line);
-  stream->WriteLine(u"");
+  // The three request lines go out in one write.
+  const std::string request = HttpRequestBytes(host, target);
+  stream->Write(request.data(), static_cast<int64_t>(request.size()));
   // The status line and the headers play no part: the body follows the
   // first empty line.
   while (!stream->Eof()) {

@@ -2,6 +2,7 @@
 #define KELVARA_RUNTIME_HTTP_STREAM_FACTORY_H_
 
 #include <memory>
+#include <string>
 
 #include "runtime/stream_factory.h"
 
@@ -20,6 +21,18 @@ class THTTPStreamFactory : public TStreamFactory {
 
 // Links the "http" handler into the chain, once for the process.
 void InstallHttpStreamFactory();
+
+// A page address, host + target: the host is the text before the first "/",
+// the target the rest from that "/" on, or "/" when there is none.
+struct HostAndTarget {
+  Text host;
+  Text target;
+};
+HostAndTarget SplitHostAndTarget(TextView address);
+
+// The request's bytes: "GET " + target + " HTTP/1.0", "Host: " + host and an
+// empty line, each ended by CR LF; one byte per character.
+std::string HttpRequestBytes(TextView host, TextView target);
 
 // Sends the GET request for `target` on a connected stream and skips the
 // head of the response.
