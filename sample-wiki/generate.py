@@ -504,9 +504,11 @@ def latin1(data):
 def expected_run():
     """What the tool must report and list: the kept names per category in
     the order of discovery, and every kept record sorted by name."""
-    categories, records = [], []
+    categories, records, targets = [], [], []
     for name in CATEGORIES:
         titles = sorted(MEMBERS[name], key=lambda t: t.encode("utf-8"))
+        targets += ["/wiki/index.php?title=Category:" + name]
+        targets += [(PAGES.get(t) or Command(t)).link for t in titles]
         done = []
         for title in titles:
             c = PAGES.get(title) or Command(title, name="" if title == HANG_UP else MISSING_PAGE_NAME)
@@ -518,7 +520,7 @@ def expected_run():
         categories.append({"name": name, "done": done})
     # A stable sort by the names' bytes, as the tool sorts its characters.
     records.sort(key=lambda r: r["Name"].encode("latin-1"))
-    return {"host": HOST, "categories": categories, "records": records,
+    return {"host": HOST, "categories": categories, "records": records, "targets": targets,
             "not_fetched": [Command(HANG_UP).link], "status_404": [Command(MISSING).link]}
 
 

@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
 # Runs a command while the sample wiki is served: nginx on 127.0.0.1:80 in a
 # private network and mount namespace, where the wiki's host name resolves to
-# 127.0.0.1. Nothing changes outside the namespace; nginx ends with it.
-#   scripts/with-sample-wiki.sh [--host NAME] COMMAND...
-# The command finds nginx's logs in the folder $WIKI_RUN_DIR.
+# 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
+#   scripts/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]] COMMAND...
+# --wiki serves another folder laid out like sample-wiki/; --delay serves it
+# with tests/delay_server.py instead, which answers each request after that
+# delay (drawn anew for each request when a range is given).
+# The command finds the server's logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 host=www.kelvara.com
-if [ "${1:-}" = "--host" ]; then
-  host=$2
-  shift 2
-fi
+wiki=$top/sample-wiki
+delay=""
+while :; do
+  case "${1:-}" in
+    --host) host=$2; shift 2 ;;
+    --wiki) wiki=$(cd "$2" && pwd); shift 2 ;;
+    --delay) delay=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 run=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-wiki.XXXXXX")
 trap 'rm -rf "$run"' EXIT
 printf '127.0.0.1\tlocalhost\n127.0.0.1\t%s\n' "$host" > "$run/hosts"
-sed -e "s|@RUN@|$run|g" -e "s|@WIKI@|$top/sample-wiki|g" -e "s|@HOST@|$host|g" \
+sed -e "s|@RUN@|$run|g" -e "s|@WIKI@|$wiki|g" -e "s|@HOST@|$host|g" \
   "$top/sample-wiki/nginx.conf.in" > "$run/nginx.conf"
+if [ -n "$delay" ]; then
+  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay")
+else
+  server=(nginx -c "$run/nginx.conf")
+fi
 "$top/tests/in-netns.sh" --hosts "$run/hosts" bash -c '
   run=$1
-  shift
-  nginx -c "$run/nginx.conf" &
+  count=$2
+  shift 2
+  "${@:1:$count}" &
+  shift "$count"
   for _ in $(seq 100); do
     (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
     sleep 0.05
@@ -28,4 +44,4 @@ sed -e "s|@RUN@|$run|g" -e "s|@WIKI@|$top/sample-wiki|g" -e "s|@HOST@|$host|g" \
   WIKI_RUN_DIR=$run "$@" || status=$?
   kill %1 2>/dev/null || true
   exit $status
-' with-sample-wiki "$run" "$@"
+' with-sample-wiki "$run" "${#server[@]}" "${server[@]}" "$@"

@@ -5,6 +5,7 @@ another folder, its chooser answered on standard input, on the sample wiki.
 Run inside scripts/with-sample-wiki.sh, which serves the wiki:
     with-sample-wiki.sh python3 whole_program_test.py path/to/kelvara-docs
 """
+import collections
 import json
 import os
 import shutil
@@ -192,6 +193,12 @@ class WholeRunTest(Workspace):
         self.assertEqual(result.stdout, transcript(expected))
         self.assertGreaterEqual(elapsed, 5.0)
         self.assertEqual(problem_lines(result.stderr), fetch_problems())
+        # Every page as often as the walk asks for it, and no other.
+        self.assertEqual(collections.Counter(requested_targets()),
+                         collections.Counter(EXPECTED["targets"]))
+        most = os.path.join(os.environ["WIKI_RUN_DIR"], "most-connections")
+        if os.path.exists(most):
+            self.assertLessEqual(int(read(most)), 4)
 
         html = os.path.join(os.path.dirname(BINARY), "html")
         self.assertEqual(read(self.doc(blitzmax, "commands.html")),
@@ -231,6 +238,18 @@ class WholeRunTest(Workspace):
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
         self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+
+
+def requested_targets():
+    """The targets the wiki's server saw, from its log: nginx's access log
+    or the delay server's list."""
+    run_dir = os.environ["WIKI_RUN_DIR"]
+    listed = os.path.join(run_dir, "targets.log")
+    if os.path.exists(listed):
+        with open(listed, encoding="latin-1") as f:
+            return [line.rstrip("\n") for line in f]
+    with open(os.path.join(run_dir, "access.log"), encoding="latin-1") as f:
+        return [line.split('"')[1].split(" ")[1] for line in f if '"GET ' in line]
 
 
 def tree(root):

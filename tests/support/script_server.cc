@@ -62,4 +62,32 @@ void ScriptServer::Serve() {
   close(client);
 }
 
+FullListener::FullListener() {
+  listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener_, 0) != 0 ||
+      getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener_);
+    throw std::runtime_error("test listener cannot listen");
+  }
+  port_ = ntohs(address.sin_port);
+  // Connections that complete into the queue, until one finds it full.
+  for (int i = 0; i < 8; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    waiting_.push_back(fd);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    pollfd done{fd, POLLOUT, 0};
+    if (poll(&done, 1, 200) != 1) break;
+  }
+}
+
+FullListener::~FullListener() {
+  for (const int fd : waiting_) close(fd);
+  close(listener_);
+}
+
 }  // namespace kelvara::testing

@@ -39,6 +39,20 @@ class ScriptServer {
   std::thread thread_;
 };
 
+// A listener on 127.0.0.1 that never accepts, its queue of waiting
+// connections filled: a further connect gets no answer and times out.
+class FullListener {
+ public:
+  FullListener();
+  ~FullListener();
+  int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<int> waiting_;
+};
+
 }  // namespace kelvara::testing
 
 #endif  // KELVARA_TESTS_SUPPORT_SCRIPT_SERVER_H_

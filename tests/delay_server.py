@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""A wiki server for tests and timings that answers each request after a
+delay and serves many connections at once. It serves a wiki folder laid out
+as sample-wiki/ is ("/wiki/index.php?title=NAME" is pages/NAME.html, any
+other title is missing.html with status 404, HangUpCommand gets no answer).
+
+    delay_server.py WIKI_DIR LOG_DIR DELAY_MS[-MAX_MS] [PORT]
+
+A delay "0-30" is drawn anew for each request. It appends each request's
+target to LOG_DIR/targets.log and keeps the most connections it had open at
+once in LOG_DIR/most-connections.
+"""
+import os
+import random
+import socket
+import sys
+import threading
+import time
+
+HANG_UP = "HangUpCommand"
+
+
+class Wiki:
+    def __init__(self, root, log_dir, delay):
+        self.root = root
+        self.log_dir = log_dir
+        low, _, high = delay.partition("-")
+        self.delay = (int(low) / 1000, int(high or low) / 1000)
+        self.lock = threading.Lock()
+        self.open = 0
+        self.most = 0
+        self.log = open(os.path.join(log_dir, "targets.log"), "a", encoding="latin-1")
+
+    def connection(self, change):
+        with self.lock:
+            self.open += change
+            if self.open > self.most:
+                self.most = self.open
+                with open(os.path.join(self.log_dir, "most-connections"), "w") as f:
+                    f.write(f"{self.most}\n")
+
+    def answer(self, target):
+        with self.lock:
+            self.log.write(target + "\n")
+            self.log.flush()
+        title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
+        if title == HANG_UP:
+            return None
+        path = os.path.join(self.root, "pages", title + ".html")
+        if title and "/" not in title and os.path.isfile(path):
+            status, path = "200 OK", path
+        else:
+            status, path = "404 Not Found", os.path.join(self.root, "missing.html")
+        with open(path, "rb") as f:
+            body = f.read()
+        head = f"HTTP/1.0 {status}\r\nContent-Type: text/html\r\nContent-Length: {len(body)}\r\n\r\n"
+        return head.encode() + body
+
+    def serve(self, client):
+        self.connection(+1)
+        try:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                chunk = client.recv(4096)
+                if not chunk:
+                    return
+                request += chunk
+            target = request.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
+            time.sleep(random.uniform(*self.delay))
+            response = self.answer(target)
+            if response is not None:
+                client.sendall(response)
+        except OSError:
+            pass
+        finally:
+            # Counted closed before the client can see the end.
+            self.connection(-1)
+            client.close()
+
+
+def main():
+    root, log_dir, delay = sys.argv[1:4]
+    port = int(sys.argv[4]) if len(sys.argv) > 4 else 80
+    wiki = Wiki(root, log_dir, delay)
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(64)
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=wiki.serve, args=(client,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
