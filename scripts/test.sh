@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, then the sanitizer build.
+# Builds and runs every test: the debug build, the ASan + UBSan build, then
+# the threaded fetch under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
@@ -11,3 +12,7 @@ for preset in default sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# The fetcher's threads, under ThreadSanitizer: its tests and a whole run.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan --target kelvara-docs kelvara-netns-tests
+ctest --preset tsan
