@@ -1,5 +1,7 @@
 #include "runtime/http_page_reader.h"
 
+#include <cstring>
+
 
 namespace kelvara {
 namespace {
@@ -9,6 +11,42 @@ namespace {
 constexpr size_t kStatusLineKept = 64;
 
 bool IsLineStop(char c) { return c == '\n' || c == '\0'; }
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// True when one of the eight bytes of `word` is zero.
+bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighBits) != 0; }
+
+bool HasLineEndByte(uint64_t word) {
+  return HasZeroByte(word) || HasZeroByte(word ^ (kOnes * '\n')) ||
+         HasZeroByte(word ^ (kOnes * '\r'));
+}
+
+// Copies `bytes` to `out` without their CR, LF and NUL bytes; gives the
+// number of bytes written. Eight bytes at a time while none of them is one.
+size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
+  const char* in = bytes.data();
+  const size_t size = bytes.size();
+  size_t kept = 0;
+  size_t i = 0;
+  while (i < size) {
+    if (i + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      if (!HasLineEndByte(word)) {
+        std::memcpy(out + kept, &word, 8);
+        kept += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const char c = in[i++];
+    out[kept] = c;
+    kept += static_cast<size_t>(c != '\n' && c != '\r' && c != '\0');
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -67,15 +105,9 @@ void HttpPageReader::TakeBody(std::string_view bytes) {
     cut_ = true;
   }
   body_bytes_ += bytes.size();
-  // Every byte is written, and the place moves on past all but the line ends.
   const size_t old = page_.size();
   page_.resize(old + bytes.size());
-  char* out = page_.data() + old;
-  size_t kept = 0;
-  for (const char c : bytes) {
-    out[kept] = c;
-    kept += static_cast<size_t>(c != '\n' && c != '\r' && c != '\0');
-  }
+  const size_t kept = CopyWithoutLineEnds(bytes, page_.data() + old);
   page_.resize(old + kept);
 }
 

@@ -59,6 +59,25 @@ TEST(HttpPageReaderTest, PageTextIsTheBodyWithoutLineEndsWhereverTheBytesAreSpli
   }
 }
 
+TEST(HttpPageReaderTest, LongBodiesLoseTheirLineEndsAtEveryOffset) {
+  // Runs of every length between the line ends, so that each falls at every
+  // place of the eight-byte steps.
+  std::string body, page;
+  const char stops[] = {'\n', '\r', '\0'};
+  for (int run = 0; run < 40; ++run) {
+    for (int i = 0; i < run; ++i) {
+      const char c = static_cast<char>(i % 2 == 0 ? 'a' + run % 26 : 0x80 + run);
+      body += c;
+      page += c;
+    }
+    body += stops[run % 3];
+  }
+  const std::string response = "HTTP/1.0 200 OK\r\n\r\n" + body;
+  for (size_t split = 0; split <= response.size(); split += 7) {
+    EXPECT_EQ(ReadSplit(response, split).Page(), page) << "split at " << split;
+  }
+}
+
 TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
   const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
   struct CapCase {
