@@ -1,0 +1,100 @@
+// Feeds an arbitrary response, cut into pieces at arbitrary places, to the
+// response reader of the page fetcher, and checks its page text against the
+// line reading of a page stream over the same bytes: the head skipped up to
+// its first empty line, then every line read and joined.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runtime/http_page_reader.h"
+#include "runtime/http_stream_factory.h"
+#include "runtime/stream.h"
+
+namespace {
+
+using kelvara::Text;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The response as a page stream would deliver it: every read stops at the
+// end of a piece, and the data ends with the last byte.
+class PieceStream : public kelvara::TStream {
+ public:
+  PieceStream(std::string bytes, std::vector<size_t> ends)
+      : bytes_(std::move(bytes)), ends_(std::move(ends)) {}
+  bool Eof() override { return pos_ == bytes_.size(); }
+  int64_t Read(void* buffer, int64_t count) override {
+    size_t end = bytes_.size();
+    for (const size_t piece_end : ends_) {
+      if (piece_end > pos_) {
+        end = std::min(end, piece_end);
+        break;
+      }
+    }
+    const size_t n = std::min(static_cast<size_t>(count), end - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<int64_t>(n);
+  }
+  int64_t Write(const void*, int64_t count) override { return count; }
+  size_t Pos() const { return pos_; }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+  size_t pos_ = 0;
+};
+
+// The plain reading: the head skip, then lines joined until the end. Gives
+// the page text and where the body began.
+std::string PlainPage(const std::string& response, size_t* body_begin) {
+  auto stream = std::make_unique<PieceStream>(response, std::vector<size_t>{});
+  PieceStream* raw = stream.get();
+  std::unique_ptr<kelvara::TStream> page =
+      kelvara::RequestPage(std::move(stream), u"h", u"/");
+  *body_begin = raw->Pos();
+  Text text;
+  do {
+    text += page->ReadLine();
+  } while (!page->Eof());
+  return kelvara::BytesFromText(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  const bool capped = data.ConsumeBool();
+  const size_t cap = capped ? data.ConsumeIntegralInRange<size_t>(0, 256) : kelvara::kMaxBodyBytes;
+  std::vector<size_t> pieces(data.ConsumeIntegralInRange<size_t>(0, 8));
+  for (size_t& piece : pieces) piece = data.ConsumeIntegralInRange<size_t>(0, 512);
+  const std::string response = data.ConsumeRemainingBytesAsString();
+
+  kelvara::HttpPageReader reader(cap);
+  size_t at = 0;
+  for (const size_t piece : pieces) {
+    const size_t n = std::min(piece, response.size() - at);
+    reader.Take(std::string_view(response).substr(at, n));
+    at += n;
+  }
+  reader.Take(std::string_view(response).substr(at));
+
+  size_t body_begin = 0;
+  const std::string whole = PlainPage(response, &body_begin);
+  if (!reader.InBody()) {
+    Check(reader.Page().empty() && whole.empty() && !reader.Cut());
+    return 0;
+  }
+  const size_t body_size = response.size() - body_begin;
+  Check(reader.Cut() == (body_size > cap));
+  size_t ignored;
+  const std::string expected =
+      body_size > cap ? PlainPage(response.substr(0, body_begin + cap), &ignored) : whole;
+  Check(reader.Page() == expected);
+  return 0;
+}
