@@ -8,7 +8,7 @@ other title is missing.html with status 404, HangUpCommand gets no answer).
 
 A delay "0-30" is drawn anew for each request. It appends each request's
 target to LOG_DIR/targets.log and keeps the most connections it had open at
-once in LOG_DIR/most-connections.
+once in LOG_DIR/most-connections. The page EndlessPage streams for ever.
 """
 import os
 import random
@@ -18,6 +18,13 @@ import threading
 import time
 
 HANG_UP = "HangUpCommand"
+# Never ends: a command page's start, then paragraphs for as long as the
+# client reads them.
+ENDLESS = "EndlessPage"
+ENDLESS_START = (b'<html><body><h1 class="firstHeading">EndlessPage</h1>\r\n'
+                 b'<table cellpadding="2" style="font-size:95%;background-color:AliceBlue;">'
+                 b'<tr><td>A page that never ends.</td></tr></table>\r\n')
+ENDLESS_PART = b"<p>more and more text, <b>never</b> ending, line after line</p>\r\n" * 1000
 
 
 class Wiki:
@@ -39,13 +46,18 @@ class Wiki:
                 with open(os.path.join(self.log_dir, "most-connections"), "w") as f:
                     f.write(f"{self.most}\n")
 
-    def answer(self, target):
+    def record(self, target):
         with self.lock:
             self.log.write(target + "\n")
             self.log.flush()
-        title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
+
+    def answer(self, client, title):
         if title == HANG_UP:
-            return None
+            return
+        if title == ENDLESS:
+            client.sendall(b"HTTP/1.0 200 OK\r\n\r\n" + ENDLESS_START)
+            while True:
+                client.sendall(ENDLESS_PART)
         path = os.path.join(self.root, "pages", title + ".html")
         if title and "/" not in title and os.path.isfile(path):
             status, path = "200 OK", path
@@ -54,7 +66,7 @@ class Wiki:
         with open(path, "rb") as f:
             body = f.read()
         head = f"HTTP/1.0 {status}\r\nContent-Type: text/html\r\nContent-Length: {len(body)}\r\n\r\n"
-        return head.encode() + body
+        client.sendall(head.encode() + body)
 
     def serve(self, client):
         self.connection(+1)
@@ -66,10 +78,10 @@ class Wiki:
                     return
                 request += chunk
             target = request.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
+            self.record(target)
             time.sleep(random.uniform(*self.delay))
-            response = self.answer(target)
-            if response is not None:
-                client.sendall(response)
+            title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
+            self.answer(client, title)
         except OSError:
             pass
         finally:

@@ -1,5 +1,6 @@
 #include "runtime/http_page_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 
@@ -106,6 +107,11 @@ void HttpPageReader::TakeBody(std::string_view bytes) {
   }
   body_bytes_ += bytes.size();
   const size_t old = page_.size();
+  if (old + bytes.size() > page_.capacity()) {
+    // Grow by doubling, but never past the cap: a page at the cap holds no
+    // more than the cap.
+    page_.reserve(std::min(std::max(2 * page_.capacity(), old + bytes.size()), max_body_bytes_));
+  }
   page_.resize(old + bytes.size());
   const size_t kept = CopyWithoutLineEnds(bytes, page_.data() + old);
   page_.resize(old + kept);
