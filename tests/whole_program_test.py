@@ -184,7 +184,7 @@ class WholeRunTest(Workspace):
         self.assertEqual(read(self.doc(blitzmax, "commands.html")),
                          reference_page(read(os.path.join(html, "template.html"))))
         self.assertEqual(read(self.doc(blitzmax, "logo.png")), read(os.path.join(html, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
         self.assertEqual(sorted(os.listdir(os.path.dirname(self.doc(blitzmax, "x")))),
                          ["commands.html", "logo.png"])
 
@@ -204,7 +204,7 @@ class WholeRunTest(Workspace):
         self.assertIn(b"html/template.html", problem)
         self.assertFalse(os.path.exists(self.doc(blitzmax, "commands.html")))
         self.assertTrue(os.path.exists(self.doc(blitzmax, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
 
     def test_missing_keyword_file(self):
         blitzmax, problem = self.run_with_problem(keywords=False)
@@ -217,7 +217,7 @@ class WholeRunTest(Workspace):
         self.assertIn(b"mod/kelvara.mod/engine.mod/doc/commands.html", problem)
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
 
 
 if __name__ == "__main__":
