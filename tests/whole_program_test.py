@@ -89,9 +89,15 @@ def read(path):
 
 
 def problem_lines(stderr):
-    """Standard error without the chooser's prompts."""
+    """Standard error without the chooser's prompts and the notes on refused
+    folders (which are help, not problems)."""
     return [line for line in stderr.split(b"\n")
-            if line and not line.startswith(b"Select your BlitzMax directory: ")]
+            if line and not line.startswith(b"Select your BlitzMax directory: ")
+            and b"' is not a BlitzMax folder: " not in line]
+
+
+def folder_notes(stderr):
+    return [line for line in stderr.split(b"\n") if b"' is not a BlitzMax folder: " in line]
 
 
 class Workspace(unittest.TestCase):
@@ -143,11 +149,18 @@ class DialogueTest(Workspace):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, transcript(BANNER + [b"Exiting in 2 seconds.."]))
 
-    def test_cancel_after_an_invalid_folder(self):
-        result, _ = run(b"nowhere\n\n", self.root)
+    def test_cancel_after_invalid_folders(self):
+        os.makedirs(os.path.join(self.root, "empty"))
+        open(os.path.join(self.root, "file"), "wb").close()
+        result, _ = run(b"nowhere\nfile\nempty\n\n", self.root)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, transcript(
-            BANNER + [b"Invalid Path!", b"Exiting in 2 seconds.."]))
+            BANNER + [b"Invalid Path!"] * 3 + [b"Exiting in 2 seconds.."]))
+        root = os.path.realpath(self.root)
+        self.assertEqual(folder_notes(result.stderr), [
+            f"kelvara-docs: '{root}/{name}' is not a BlitzMax folder: {why}".encode()
+            for name, why in [("nowhere", "it does not exist"), ("file", "it is a file"),
+                              ("empty", "it holds no maxide.exe")]])
 
     def test_closed_standard_output_ends_with_status_255(self):
         read_end, write_end = os.pipe()
@@ -177,6 +190,7 @@ class WholeRunTest(Workspace):
                     walk_lines() + OUTPUT_PHASE + CLOSING)
         self.assertEqual(result.stdout.split(b"\r\n"), transcript(expected).split(b"\r\n"))
         self.assertEqual(result.stdout, transcript(expected))
+        self.assertEqual(len(folder_notes(result.stderr)), 2, result.stderr)
         self.assertGreaterEqual(elapsed, 5.0)
         self.assertEqual(problem_lines(result.stderr), [])
 
