@@ -123,6 +123,16 @@ PAGES = {c.title: c for c in [
             description="Coordinates count from the top left corner &lt;0, 0&gt;."),
     Command("DrawImage", summary="Draws an image on the screen.",
             syntax=bmx("DrawImage(image:Int, x:Int, y:Int)")),
+    # A page someone has edited to carry script: a <script>, an inline event
+    # handler and a javascript: link, each setting a marker on the page's
+    # root element. The reference page must run none of them.
+    Command("DrawRect", summary="Draws a filled rectangle.",
+            syntax=bmx("DrawRect(x:Int, y:Int, width:Int, height:Int)"),
+            description="Fills the rectangle with the current colour."
+                        "<script>document.documentElement.dataset.script = 'ran';</script>"
+                        "<img src=x onerror=\"document.documentElement.dataset.onerror = 'ran'\">"
+                        " See <a id=\"drawing-guide\" href=\"javascript:void(document.documentElement"
+                        ".dataset.link = 'ran')\">the drawing guide</a>."),
     Command("CreateEmitter", summary="Creates a particle emitter.",
             syntax=bmx("CreateEmitter:Int(texture:Int, parent:Int=0)")),
     Command("CopyEntity", summary="Copies an entity.",
@@ -256,7 +266,7 @@ MEMBERS = {
     "Collision": ["Collisions", "EntityCollided"],
     "Controllers": ["CreateController"],
     "Coronas": ["CreateCorona"],
-    "Drawing": ["DrawImage", "DrawText"],
+    "Drawing": ["DrawImage", "DrawRect", "DrawText"],
     "Emitter": ["CreateEmitter"],
     "Entities": ["CopyEntity", "EntityClass", "EntityName", "FreeEntity", "HideEntity",
                  "NameEntity", "ShowEntity", "Template:CommandBox", "Entity commands..."],

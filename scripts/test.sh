@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
-  nginx-light iproute2 chromium
+  nginx-light iproute2 chromium libclang-rt-14-dev
 command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 for preset in default sanitize; do

@@ -103,9 +103,15 @@ def read(path):
 
 
 def problem_lines(stderr):
-    """Standard error without the chooser's prompts."""
+    """Standard error without the chooser's prompts and the notes on refused
+    folders (which are help, not problems)."""
     return [line for line in stderr.split(b"\n")
-            if line and not line.startswith(b"Select your BlitzMax directory: ")]
+            if line and not line.startswith(b"Select your BlitzMax directory: ")
+            and b"' is not a BlitzMax folder: " not in line]
+
+
+def folder_notes(stderr):
+    return [line for line in stderr.split(b"\n") if b"' is not a BlitzMax folder: " in line]
 
 
 class Workspace(unittest.TestCase):
@@ -157,11 +163,18 @@ class DialogueTest(Workspace):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, transcript(BANNER + [b"Exiting in 2 seconds.."]))
 
-    def test_cancel_after_an_invalid_folder(self):
-        result, _ = run(b"nowhere\n\n", self.root)
+    def test_cancel_after_invalid_folders(self):
+        os.makedirs(os.path.join(self.root, "empty"))
+        open(os.path.join(self.root, "file"), "wb").close()
+        result, _ = run(b"nowhere\nfile\nempty\n\n", self.root)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stdout, transcript(
-            BANNER + [b"Invalid Path!", b"Exiting in 2 seconds.."]))
+            BANNER + [b"Invalid Path!"] * 3 + [b"Exiting in 2 seconds.."]))
+        root = os.path.realpath(self.root)
+        self.assertEqual(folder_notes(result.stderr), [
+            f"kelvara-docs: '{root}/{name}' is not a BlitzMax folder: {why}".encode()
+            for name, why in [("nowhere", "it does not exist"), ("file", "it is a file"),
+                              ("empty", "it holds no maxide.exe")]])
 
     def test_closed_standard_output_ends_with_status_255(self):
         read_end, write_end = os.pipe()
@@ -191,6 +204,7 @@ class WholeRunTest(Workspace):
                     walk_lines() + OUTPUT_PHASE + CLOSING)
         self.assertEqual(result.stdout.split(b"\r\n"), transcript(expected).split(b"\r\n"))
         self.assertEqual(result.stdout, transcript(expected))
+        self.assertEqual(len(folder_notes(result.stderr)), 2, result.stderr)
         self.assertGreaterEqual(elapsed, 5.0)
         self.assertEqual(problem_lines(result.stderr), fetch_problems())
         # Every page as often as the walk asks for it, and no other.
@@ -204,7 +218,7 @@ class WholeRunTest(Workspace):
         self.assertEqual(read(self.doc(blitzmax, "commands.html")),
                          reference_page(read(os.path.join(html, "template.html"))))
         self.assertEqual(read(self.doc(blitzmax, "logo.png")), read(os.path.join(html, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
         self.assertEqual(sorted(os.listdir(os.path.dirname(self.doc(blitzmax, "x")))),
                          ["commands.html", "logo.png"])
 
@@ -224,7 +238,7 @@ class WholeRunTest(Workspace):
         self.assertIn(b"html/template.html", problem)
         self.assertFalse(os.path.exists(self.doc(blitzmax, "commands.html")))
         self.assertTrue(os.path.exists(self.doc(blitzmax, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
 
     def test_missing_keyword_file(self):
         blitzmax, problem = self.run_with_problem(keywords=False)
@@ -237,7 +251,7 @@ class WholeRunTest(Workspace):
         self.assertIn(b"mod/kelvara.mod/engine.mod/doc/commands.html", problem)
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
 
 
 def requested_targets():

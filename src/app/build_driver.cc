@@ -5,6 +5,7 @@
 #include "commands/command_list.h"
 #include "runtime/console.h"
 #include "runtime/host.h"
+#include "runtime/native_text.h"
 #include "runtime/paths.h"
 
 namespace kelvara {
@@ -25,6 +26,16 @@ void PrintBanner() {
   PrintLine(u"Please choose your BlitzMax path!");
 }
 
+// Says on standard error why a chosen folder was refused.
+void ExplainInvalidPath(TextView chosen) {
+  const Text folder = NormalizePath(chosen, true);
+  const int kind = PathKind(folder);
+  const char* why = kind == 0   ? "it does not exist"
+                    : kind == 1 ? "it is a file"
+                                : "it holds no maxide.exe";
+  ReportNote("'" + Utf8FromText(folder) + "' is not a BlitzMax folder: " + why);
+}
+
 // Asks until a folder holding maxide.exe is chosen; a cancel ends the run.
 Text ChooseInstallDir() {
   for (;;) {
@@ -40,6 +51,7 @@ Text ChooseInstallDir() {
       return chosen;
     }
     PrintLine(u"Invalid Path!");
+    ExplainInvalidPath(chosen);
   }
 }
 

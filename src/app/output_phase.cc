@@ -3,8 +3,8 @@
 #include "app/build_driver.h"
 #include "output/html_generator.h"
 #include "output/keyword_file.h"
+#include "output/logo.h"
 #include "runtime/console.h"
-#include "runtime/duplicate_file.h"
 #include "runtime/paths.h"
 
 namespace kelvara {
@@ -16,7 +16,7 @@ void WriteOutputs() {
   const InstallPaths& paths = Paths();
   MakeDirectory(DirectoryPart(paths.reference_page));
   THTMLGenerator::Generate(paths.reference_page);
-  DuplicateFile(u"html\\logo.png", paths.logo);
+  CopyLogo(paths.logo);
   AppendKeywordFile(paths.keyword_file);
 }
 

@@ -81,7 +81,7 @@ void WritePage(TextView path, TextView page) {
 int THTMLGenerator::Generate(TextView path) {
   const std::optional<Text> page_template = LoadTemplate();
   if (!page_template) {
-    ReportFileProblem("cannot read the template", kTemplatePath, LastOpenError(),
+    ReportFileProblem("cannot read the template", AbsolutePath(kTemplatePath), LastOpenError(),
                       "; the reference page was not written");
     return 0;
   }

@@ -67,21 +67,16 @@ TEST(ReferencePageTest, IndexMarkersAreReplacedFirst) {
   EXPECT_EQ(BuildReferencePage(u"<!--FUNCTIONS-->", odd), details);
 }
 
-// Runs each test in a folder of its own, as the program runs in its folder.
-class GenerateTest : public testing::TempFolderTest {
+class GenerateTest : public testing::ProgramFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    saved_ = fs::current_path();
-    fs::create_directories(dir_ / "html");
+    ProgramFolderTest::SetUp();
     fs::create_directories(dir_ / "doc");
-    fs::current_path(dir_);
     CommandList() = {Record(u"B"), Record(u"A")};
   }
   void TearDown() override {
     CommandList().clear();
-    fs::current_path(saved_);
-    TempFolderTest::TearDown();
+    ProgramFolderTest::TearDown();
   }
   // Generates into `page` and returns standard error.
   std::string Generate(const std::string& page) {
@@ -89,8 +84,6 @@ class GenerateTest : public testing::TempFolderTest {
     EXPECT_EQ(THTMLGenerator::Generate(TextFromUtf8(page)), 0);
     return ::testing::internal::GetCapturedStderr();
   }
-
-  fs::path saved_;
 };
 
 TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {
@@ -113,9 +106,9 @@ TEST_F(GenerateTest, AMissingTemplateLeavesThePageAlone) {
   fs::remove("html/template.html");
   Put("doc/commands.html", "previous page");
   const std::string problem = Generate("doc/commands.html");
-  EXPECT_EQ(problem,
-            "kelvara-docs: cannot read the template 'html/template.html': No such file or "
-            "directory; the reference page was not written\n");
+  EXPECT_EQ(problem, "kelvara-docs: cannot read the template '" +
+                         (fs::current_path() / "html/template.html").string() +
+                         "': No such file or directory; the reference page was not written\n");
   EXPECT_EQ(Get("doc/commands.html"), "previous page");
 }
 

@@ -14,6 +14,19 @@ Text KeywordLine(const TCommand& command) {
   return command.Command + u"|/mod/kelvara.mod/engine.mod/doc/commands.html#" + command.Name;
 }
 
+namespace {
+
+// True when the content does not end with LF or CR: the first new line
+// would then continue the file's last line.
+bool LastLineIsOpen(TStream& stream, int64_t size) {
+  if (size <= 0) return false;
+  char last = 0;
+  stream.Seek(size - 1);
+  return stream.Read(&last, 1) == 1 && last != '\n' && last != '\r';
+}
+
+}  // namespace
+
 void AppendKeywordFile(TextView path) {
   const std::unique_ptr<TStream> stream = OpenSeekable(path, true, true);
   if (!stream) {
@@ -21,9 +34,11 @@ void AppendKeywordFile(TextView path) {
                       "; no keywords were added");
     return;
   }
-  stream->Seek(stream->Size());
+  const int64_t size = stream->Size();
+  const bool close_last_line = !CommandList().empty() && LastLineIsOpen(*stream, size);
+  stream->Seek(size);
   errno = 0;
-  bool written = true;
+  bool written = !close_last_line || stream->WriteLine(u"");
   for (const auto& command : CommandList()) {
     written = stream->WriteLine(KeywordLine(*command)) && written;
   }

@@ -11,8 +11,10 @@ class TCommand;
 Text KeywordLine(const TCommand& command);
 
 // Appends one line per record of CommandList to the editor's keyword file,
-// after its last byte. The file is never created; when it cannot be opened
-// for reading and writing, that is reported and nothing is written.
+// after its last byte; when that byte is no line end (LF or CR), CR LF goes
+// first, so the old last line and the first new one both stay whole. The
+// file is never created; when it cannot be opened for reading and writing,
+// that is reported and nothing is written.
 void AppendKeywordFile(TextView path);
 
 }  // namespace kelvara

@@ -1,5 +1,8 @@
 #include "output/keyword_file.h"
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "commands/command_list.h"
@@ -45,16 +48,27 @@ class AppendTest : public testing::TempFolderTest {
   std::string Content() const { return Get("commands.txt"); }
 };
 
-TEST_F(AppendTest, AppendsAfterTheLastByteEveryRun) {
-  Put("commands.txt", "Print|/docs/print.html\r\nEnd|/docs/end.html");
-  CommandList() = {Record(u"Caf\u00C3\u00A9", u"Caf\u00C3\u00A9()"), Record(u"Flip", u"Flip")};
-  EXPECT_EQ(Append(), "");
+TEST_F(AppendTest, NewLinesStartOnALineOfTheirOwnEveryRun) {
   const std::string lines =
       "Caf\xC3\xA9()|/mod/kelvara.mod/engine.mod/doc/commands.html#Caf\xC3\xA9\r\n"
       "Flip|/mod/kelvara.mod/engine.mod/doc/commands.html#Flip\r\n";
-  EXPECT_EQ(Content(), "Print|/docs/print.html\r\nEnd|/docs/end.html" + lines);
-  EXPECT_EQ(Append(), "");
-  EXPECT_EQ(Content(), "Print|/docs/print.html\r\nEnd|/docs/end.html" + lines + lines);
+  // The old content, and what goes between it and the new lines.
+  const std::pair<std::string, std::string> cases[] = {
+      {"Print|/docs/print.html\r\nEnd|/docs/end.html", "\r\n"},
+      {"End|/docs/end.html\n", ""},
+      {"End|/docs/end.html\r\n", ""},
+      {"End|/docs/end.html\r", ""},
+      {"\xFF", "\r\n"},
+      {"", ""},
+  };
+  for (const auto& [old_content, between] : cases) {
+    Put("commands.txt", old_content);
+    CommandList() = {Record(u"Caf\u00C3\u00A9", u"Caf\u00C3\u00A9()"), Record(u"Flip", u"Flip")};
+    EXPECT_EQ(Append(), "");
+    EXPECT_EQ(Content(), old_content + between + lines) << old_content;
+    EXPECT_EQ(Append(), "");
+    EXPECT_EQ(Content(), old_content + between + lines + lines) << old_content;
+  }
 }
 
 TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {

@@ -49,6 +49,14 @@ Text DirectoryPart(TextView path) {
   return IsPathRoot(with_slash) ? with_slash : p.substr(0, slash);
 }
 
+Text AbsolutePath(TextView path) {
+  const Text p = NormalizePath(path, false);
+  if (platform::IsAbsolute(p)) return p;
+  const Text base = NormalizePath(platform::CurrentDir(), true);
+  if (base.empty()) return p;
+  return base.back() == u'/' ? base + p : base + u"/" + p;
+}
+
 int PathKind(TextView path) {
   const Text p = NormalizePath(path, false);
   if (p.find_first_of(u"<>") != Text::npos) return 0;

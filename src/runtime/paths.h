@@ -11,6 +11,9 @@ Text NormalizePath(TextView path, bool directory_form);
 Text PathRoot(TextView path);
 bool IsPathRoot(TextView path);
 Text DirectoryPart(TextView path);
+// A relative path put behind the working folder, for messages that must say
+// exactly which file was tried.
+Text AbsolutePath(TextView path);
 
 // 0: nothing there, 1: a regular file, 2: a folder.
 int PathKind(TextView path);

@@ -72,6 +72,12 @@ TEST(DirectoryPartTest, Table) {
   }
 }
 
+TEST(AbsolutePathTest, RelativePathsCountFromTheWorkingFolder) {
+  const Text here = TextFromUtf8(std::filesystem::current_path().string());
+  EXPECT_EQ(AbsolutePath(u"html\\template.html"), here + u"/html/template.html");
+  EXPECT_EQ(AbsolutePath(u"/opt/kelvara\\html/logo.png"), u"/opt/kelvara/html/logo.png");
+}
+
 using FileSystemTest = testing::TempFolderTest;
 
 TEST_F(FileSystemTest, PathKindTellsFilesFromFolders) {

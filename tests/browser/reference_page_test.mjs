@@ -1,6 +1,9 @@
 // Opens the reference page in headless Chromium: every index link must land
-// on the detail table with that id, and the filter box must narrow the
-// index. Saves a screenshot.
+// on the detail table with that id, the filter box must narrow the index,
+// and the script a wiki page brings along (DrawRect's description) must not
+// run: the page's Content Security Policy blocks it and says so on the
+// console. With scripts off the page still shows everything. Saves a
+// screenshot.
 //   node reference_page_test.mjs PAGE.html SCREENSHOT.png
 import assert from "node:assert/strict";
 import { pathToFileURL } from "node:url";
@@ -27,6 +30,10 @@ async function check(name, body) {
 const results = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+  const policy_reports = [];
+  page.on("console", (message) => {
+    if (/Content Security Policy/.test(message.text())) policy_reports.push(message.text());
+  });
   await page.goto(pathToFileURL(page_path).href);
   const links = page.locator("table.index td.docleft a");
 
@@ -61,6 +68,42 @@ try {
     assert.ok(await page.locator("#none").isVisible(), "no 'No command matches.'");
     await filter.fill("");
     assert.equal(await page.locator("table.index tr:visible").count(), total);
+  }));
+
+  results.push(await check("no script from the wiki runs, and the policy says why", async () => {
+    const markers = () => page.evaluate(() => ({ ...document.documentElement.dataset }));
+    assert.deepEqual(await markers(), {}, "a marker was set by the wiki's script");
+    await page.locator("#drawing-guide").click();
+    assert.deepEqual(await markers(), {}, "the javascript: link ran");
+    // Every report is about one of the three, so neither our own filter
+    // script nor the logo was blocked.
+    const kinds = [/Executing inline script/, /Executing inline event handler/,
+                   /Running the JavaScript URL/];
+    for (const kind of kinds) {
+      assert.ok(policy_reports.some((text) => kind.test(text)), `no report matching ${kind}`);
+    }
+    for (const text of policy_reports) {
+      assert.ok(kinds.some((kind) => kind.test(text)), `unexpected report: ${text}`);
+    }
+    assert.ok(await page.locator("header img").evaluate((img) => img.naturalWidth > 0),
+              "the logo did not load");
+  }));
+
+  results.push(await check("with scripts off the whole index shows, without the filter box",
+                           async () => {
+    const context = await browser.newContext({ javaScriptEnabled: false });
+    try {
+      const plain = await context.newPage();
+      await plain.goto(pathToFileURL(page_path).href);
+      assert.ok(!(await plain.locator("#filter").isVisible()), "a filter box that cannot filter");
+      const rows = plain.locator("table.index tr");
+      assert.equal(await plain.locator("table.index tr:visible").count(), await rows.count());
+      await plain.locator("table.index td.docleft a", { hasText: "DrawRect" }).click();
+      assert.equal(await plain.evaluate(() => location.hash), "#DrawRect");
+      assert.ok(await plain.locator("table.doc#DrawRect").isVisible());
+    } finally {
+      await context.close();
+    }
   }));
 
   await page.locator("#filter").fill("entity");

@@ -43,6 +43,25 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// The test's folder is the working folder, as the program's folder is in a
+// run, so that "html\..." resolves inside it.
+class ProgramFolderTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    saved_ = std::filesystem::current_path();
+    std::filesystem::create_directories(dir_ / "html");
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(saved_);
+    TempFolderTest::TearDown();
+  }
+
+ private:
+  std::filesystem::path saved_;
+};
+
 }  // namespace kelvara::testing
 
 #endif  // KELVARA_TESTS_SUPPORT_TEMP_FOLDER_H_

@@ -1,0 +1,56 @@
+#include "output/logo.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CopyLogoTest : public testing::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    fs::create_directories(dir_ / "doc");
+  }
+  // Copies into `destination`; returns standard error.
+  std::string Copy(const std::string& destination) {
+    ::testing::internal::CaptureStderr();
+    CopyLogo(At(destination));
+    return ::testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(CopyLogoTest, ReplacesTheCopy) {
+  const std::string logo("\x89PNG\r\n\x1A\n\0\xFF", 10);
+  Put("html/logo.png", logo);
+  Put("doc/logo.png", "an older, longer logo");
+  EXPECT_EQ(Copy("doc/logo.png"), "");
+  EXPECT_EQ(Get("doc/logo.png"), logo);
+}
+
+TEST_F(CopyLogoTest, AMissingLogoIsNamedByItsFullPath) {
+  Put("doc/logo.png", "older logo");
+  EXPECT_EQ(Copy("doc/logo.png"), "kelvara-docs: cannot read the logo '" +
+                                      (fs::current_path() / "html/logo.png").string() +
+                                      "': No such file or directory; no logo was copied\n");
+  EXPECT_EQ(Get("doc/logo.png"), "older logo");
+}
+
+TEST_F(CopyLogoTest, ACopyThatCannotBeWrittenIsReported) {
+  Put("html/logo.png", "logo");
+  fs::create_directories(dir_ / "doc/logo.png");
+  EXPECT_EQ(Copy("doc/logo.png"), "kelvara-docs: cannot copy the logo to '" +
+                                      (dir_ / "doc/logo.png").string() + "': Is a directory\n");
+}
+
+TEST_F(CopyLogoTest, AMissingDocFolderIsLeftToTheReferencePage) {
+  Put("html/logo.png", "logo");
+  EXPECT_EQ(Copy("engine.mod/doc/logo.png"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "engine.mod"));
+}
+
+}  // namespace
+}  // namespace kelvara
