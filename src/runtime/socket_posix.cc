@@ -2,10 +2,8 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -42,6 +40,22 @@ SocketFailure FailureOf(int error) {
   }
 }
 
+ssize_t SendOnce(int fd, const void* buffer, int64_t count, int flags) {
+  ssize_t n;
+  do {
+    n = send(fd, buffer, static_cast<size_t>(count), flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t ReceiveOnce(int fd, void* buffer, int64_t count, int flags) {
+  ssize_t n;
+  do {
+    n = recv(fd, buffer, static_cast<size_t>(count), flags | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 }  // namespace
 
 void StartSocketLibrary() {}
@@ -68,7 +82,8 @@ std::unique_ptr<TSocket> TSocket::Create(intptr_t handle, bool auto_close) {
 }
 
 std::unique_ptr<TSocket> TSocket::CreateTCP() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Never blocking in the platform: every wait is a poll with its time-out.
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
   return Create(fd, true);
 }
@@ -77,25 +92,26 @@ TSocket::~TSocket() { Close(); }
 
 int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
-  ssize_t n;
-  do {
-    n = send(static_cast<int>(_socket), buffer, static_cast<size_t>(count),
-             flags | MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
+  const int fd = static_cast<int>(_socket);
+  ssize_t n = SendOnce(fd, buffer, count, flags);
+  if (n < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT, CurrentSocketTimeouts().receive)) {
+    n = SendOnce(fd, buffer, count, flags);
+  }
   return n < 0 ? 0 : n;
 }
 
 int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
   const int fd = static_cast<int>(_socket);
-  if (!WaitFor(fd, POLLIN, CurrentSocketTimeouts().receive)) {
-    _failure = SocketFailure::kTimedOut;
-    return 0;
+  // What has arrived is taken at once; only an empty queue is waited on.
+  ssize_t n = ReceiveOnce(fd, buffer, count, flags);
+  if (n < 0 && errno == EAGAIN) {
+    if (!WaitFor(fd, POLLIN, CurrentSocketTimeouts().receive)) {
+      _failure = SocketFailure::kTimedOut;
+      return 0;
+    }
+    n = ReceiveOnce(fd, buffer, count, flags);
   }
-  ssize_t n;
-  do {
-    n = recv(fd, buffer, static_cast<size_t>(count), flags);
-  } while (n < 0 && errno == EINTR);
   _failure = n < 0 ? FailureOf(errno) : SocketFailure::kNone;
   return n < 0 ? 0 : n;
 }
@@ -122,9 +138,7 @@ bool TSocket::Connect(HostAddress address, int port) {
   peer.sin_port = htons(static_cast<uint16_t>(port));
   peer.sin_addr.s_addr = htonl(address);
 
-  // Non-blocking, so that the connect time-out holds.
-  const int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  // The socket does not block, so that the connect time-out holds.
   int error = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) < 0) {
     error = errno;
@@ -136,13 +150,8 @@ bool TSocket::Connect(HostAddress address, int port) {
       }
     }
   }
-  fcntl(fd, F_SETFL, flags);
   _failure = FailureOf(error);
-  if (error != 0) return false;
-  // The request goes out in small writes; do not hold them back.
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return true;
+  return error == 0;
 }
 
 int64_t TSocket::ReadAvail() {
