@@ -8,13 +8,10 @@ binary=$1
 out=$2
 blitzmax=$out/browser-blitzmax
 "$here/../../scripts/make-blitzmax.sh" "$blitzmax"
-# A run that reports a problem (the sample wiki lists a missing page on
-# purpose) ends with 1 and still writes the page; anything else is a failure.
+# The sample wiki has pages that fail on purpose: the run reports them and
+# ends with status 1.
 status=0
 echo "$blitzmax" | "$binary" > /dev/null 2>&1 || status=$?
-if [ "$status" -gt 1 ]; then
-  echo "kelvara-docs ended with exit status $status" >&2
-  exit 1
-fi
+[ "$status" -le 1 ] || { echo "the tool ended with status $status" >&2; exit 1; }
 node "$here/reference_page_test.mjs" \
   "$blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html" "$out/reference-page.png"
