@@ -7,14 +7,21 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
   nginx-light iproute2
+echo "Building the release binary.."
 cmake --preset release >/dev/null
-cmake --build --preset release >/dev/null
+cmake --build --preset release
+echo
 
 blitzmax=$top/build/demo/BlitzMax
 scripts/make-blitzmax.sh "$blitzmax"
 
-echo "$blitzmax" | scripts/with-sample-wiki.sh build/release/kelvara-docs
+# A run that reports a problem on standard error (the sample wiki lists a
+# missing page on purpose) ends with exit status 1; the demo still shows
+# where the outputs are.
+status=0
+echo "$blitzmax" | scripts/with-sample-wiki.sh build/release/kelvara-docs || status=$?
 
 echo
+echo "Exit status:    $status"
 echo "Reference page: $blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html"
 echo "Keyword file:   $blitzmax/docs/html/Modules/commands.txt"

@@ -5,7 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
   nginx-light iproute2 chromium libclang-rt-14-dev
-command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
+# The browser test runs on Node.js 18 or newer (Debian 12's own nodejs is 18).
+command -v node >/dev/null && command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if [ "$node_major" -lt 18 ]; then
+  echo "The browser test needs Node.js 18 or newer; $(command -v node) is $(node --version)." \
+    "Install Debian's nodejs and npm (apt-get install nodejs npm) or a newer Node.js." >&2
+  exit 1
+fi
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 for preset in default sanitize; do
   cmake --preset "$preset" >/dev/null
