@@ -22,17 +22,9 @@ import tempfile
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TOP, "tests"))
+from wiki_log import requested_targets  # noqa: E402
 HOST = "www.kelvara.com"
-
-
-def server_targets():
-    run_dir = os.environ["WIKI_RUN_DIR"]
-    listed = os.path.join(run_dir, "targets.log")
-    if os.path.exists(listed):
-        with open(listed, encoding="latin-1") as f:
-            return [line.rstrip("\n") for line in f]
-    with open(os.path.join(run_dir, "access.log"), encoding="latin-1") as f:
-        return [line.split('"')[1].split(" ")[1] for line in f if '"GET ' in line]
 
 
 def clear_server_log():
@@ -82,7 +74,7 @@ def main():
         subprocess.run(["cc", "-O2", "-o", fetch_loop, os.path.join(TOP, "bench", "fetch_loop.c")],
                        check=True)
         runs = [tool_run(binary, os.path.join(root, "BlitzMax")) for _ in range(args.rounds)]
-        targets = server_targets()
+        targets = requested_targets()
         most = os.path.join(os.environ["WIKI_RUN_DIR"], "most-connections")
         most_connections = open(most).read().strip() if os.path.exists(most) else None
         loops = [loop_run(fetch_loop, targets) for _ in range(args.rounds)]

@@ -15,6 +15,8 @@ import tempfile
 import time
 import unittest
 
+from wiki_log import requested_targets
+
 BINARY = None
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXPECTED = json.load(open(os.path.join(TOP, "sample-wiki", "expected.json"), encoding="ascii"))
@@ -252,18 +254,6 @@ class WholeRunTest(Workspace):
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
         self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
-
-
-def requested_targets():
-    """The targets the wiki's server saw, from its log: nginx's access log
-    or the delay server's list."""
-    run_dir = os.environ["WIKI_RUN_DIR"]
-    listed = os.path.join(run_dir, "targets.log")
-    if os.path.exists(listed):
-        with open(listed, encoding="latin-1") as f:
-            return [line.rstrip("\n") for line in f]
-    with open(os.path.join(run_dir, "access.log"), encoding="latin-1") as f:
-        return [line.split('"')[1].split(" ")[1] for line in f if '"GET ' in line]
 
 
 def tree(root):
