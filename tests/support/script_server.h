@@ -6,6 +6,7 @@
 // pauses between them, and closes (or stalls first).
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,7 @@ class ScriptServer {
 
   std::vector<ScriptStep> script_;
   std::chrono::milliseconds stall_;
-  int listener_ = -1;
+  intptr_t listener_ = -1;
   int port_ = 0;
   std::string request_;
   std::thread thread_;

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a command with a Wine of its own: a copy of the Wine prefix
+# $WINEPREFIX (hard links, made at once) with its own wineserver, started
+# here and stopped when the command ends. Inside a network namespace this
+# gives Wine's sockets that namespace: a wineserver started outside it would
+# make them outside, where nothing listens.
+#   WINEPREFIX=PREFIX tests/windows/own-wine.sh COMMAND...
+set -euo pipefail
+master=${WINEPREFIX:?WINEPREFIX must name a Wine prefix made by wineboot}
+own=$(mktemp -d "$(dirname "$master")/wine-own.XXXXXX")
+export WINEPREFIX=$own WINEDEBUG=-all
+cp -al "$master/." "$own/" 2>/dev/null || cp -a "$master/." "$own/"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
+# Wine's services start now, so that none of them keeps the command's
+# output pipes open after it ends.
+wineserver -p
+wineboot >/dev/null 2>&1
+"$@"
