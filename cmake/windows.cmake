@@ -9,13 +9,14 @@ add_compile_options(-Wno-restrict)
 # One program file that needs no DLL beside it.
 add_link_options(-static)
 
-# What needs the targets of CMakeLists.txt, once they are made.
+# What needs the targets and settings of CMakeLists.txt, once they are made.
 function(kelvara_windows_targets)
   target_link_libraries(kelvara PUBLIC ws2_32)
   if(KELVARA_BUILD_TESTS)
     foreach(test_program kelvara-tests kelvara-netns-tests)
       target_sources(${test_program} PRIVATE tests/support/binary_mode_win32.cc)
     endforeach()
+    kelvara_windows_tests()
   endif()
 endfunction()
 cmake_language(DEFER CALL kelvara_windows_targets)
@@ -57,3 +58,27 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # The Windows program's output is compared with the POSIX program's.
 set(KELVARA_POSIX_PROGRAM ${CMAKE_SOURCE_DIR}/build/default/kelvara-docs CACHE FILEPATH
     "The POSIX build's kelvara-docs, whose output the Windows program must match")
+
+# The tests that run programs in the network namespace, each with a Wine of
+# its own there (tests/windows/own-wine.sh). The POSIX-only forms of these
+# tests (netns, whole_program, browser) are left out by the preset.
+function(kelvara_windows_tests)
+  set(top ${CMAKE_SOURCE_DIR})
+  set(own_wine ${top}/tests/windows/own-wine.sh)
+  set(python ${Python3_EXECUTABLE})
+  add_test(NAME windows_netns
+           COMMAND ${top}/tests/in-netns.sh ${own_wine} wine $<TARGET_FILE:kelvara-netns-tests>)
+  add_test(NAME windows_whole_program
+           COMMAND ${top}/scripts/with-sample-wiki.sh ${own_wine} ${python}
+                   ${top}/tests/windows/whole_program_test.py
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_dialog
+           COMMAND ${top}/scripts/with-sample-wiki.sh xvfb-run -a ${own_wine} ${python}
+                   ${top}/tests/windows/dialog_test.py
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_zip
+           COMMAND ${top}/scripts/with-sample-wiki.sh ${own_wine}
+                   ${top}/tests/windows/zip_test.sh ${CMAKE_BINARY_DIR} ${KELVARA_POSIX_PROGRAM})
+  set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip
+                       PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
+endfunction()

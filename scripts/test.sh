@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, then the sanitizer build.
+# Builds and runs every test: the debug build, then the sanitizer build, then
+# the Windows program under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
@@ -11,3 +12,4 @@ for preset in default sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+scripts/test-windows.sh

@@ -10,9 +10,9 @@ master=${WINEPREFIX:?WINEPREFIX must name a Wine prefix made by wineboot}
 own=$(mktemp -d "$(dirname "$master")/wine-own.XXXXXX")
 export WINEPREFIX=$own WINEDEBUG=-all
 cp -al "$master/." "$own/" 2>/dev/null || cp -a "$master/." "$own/"
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
+trap 'wineserver --kill 2>/dev/null; wineserver --wait 2>/dev/null; rm -rf "$own"' EXIT
 # Wine's services start now, so that none of them keeps the command's
 # output pipes open after it ends.
-wineserver -p
+wineserver --persistent
 wineboot >/dev/null 2>&1
 "$@"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Windows program: cross-builds it with mingw-w64 (preset "windows") and
+# runs its tests under Wine: the unit tests, then in the network namespace
+# the whole job against the POSIX program's output, the folder dialog on a
+# virtual display and the release zip. scripts/test.sh runs this last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
+  nginx-light iproute2 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth \
+  xdotool libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
+
+# The POSIX program, whose output the Windows program must match.
+cmake --preset default >/dev/null
+cmake --build --preset default --target kelvara-docs
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+# The tests' Wine prefix is made once (Wine's .NET and HTML engines are not
+# wanted); its wineserver starts before the tests and stops after them.
+export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
+wineserver --wait
+wineserver --persistent
+trap 'wineserver --kill' EXIT
+# Wine's services start now, not inside a test whose output they would hold.
+wineboot >/dev/null 2>&1
+ctest --preset windows
