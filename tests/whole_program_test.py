@@ -191,7 +191,7 @@ class WholeRunTest(Workspace):
     def run_with_problem(self, binary=None, **blitzmax_options):
         blitzmax = self.make_blitzmax(**blitzmax_options)
         result, _ = run(f"{blitzmax}\n".encode(), self.root, binary)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.returncode, 1, result.stderr)  # a problem was reported
         self.assertEqual(result.stdout, transcript(
             BANNER + [b"Path OK!", b""] + walk_lines() + OUTPUT_PHASE + CLOSING))
         problems = problem_lines(result.stderr)
