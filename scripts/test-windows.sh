@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program: cross-builds it with mingw-w64 (preset "windows") and
-# runs its tests under Wine: the unit tests, then in the network namespace
-# the whole job against the POSIX program's output, the folder dialog on a
-# virtual display and the release zip. scripts/test.sh runs this last.
+# runs its tests under Wine: the unit tests, and on the sample wiki the whole
+# job against the POSIX program's output, the folder dialog on a virtual
+# display and the release zip. scripts/test.sh runs this last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
@@ -16,12 +16,17 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 
 # The tests' Wine prefix is made once (Wine's .NET and HTML engines are not
-# wanted); its wineserver starts before the tests and stops after them.
+# wanted). The tests run in a network namespace, so that no name lookup
+# leaves the machine; the prefix's wineserver starts there before them (with
+# Wine's services, which must not start inside a test and hold its output)
+# and stops after them.
 export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
 wineserver --wait
-wineserver --persistent
-trap 'wineserver --kill' EXIT
-# Wine's services start now, not inside a test whose output they would hold.
-wineboot >/dev/null 2>&1
-ctest --preset windows
+tests/in-netns.sh bash -c '
+  set -e
+  wineserver --persistent
+  trap "wineserver --kill" EXIT
+  wineboot >/dev/null 2>&1
+  ctest --preset windows
+'

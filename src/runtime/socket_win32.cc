@@ -1,11 +1,11 @@
 #include "runtime/socket.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace kelvara {
@@ -84,18 +84,18 @@ HostAddress ResolveHostAddress(TextView host) {
   StartSocketLibrary();
   const std::string name = BytesFromText(host);
   if (name.empty() || name.find('\0') != std::string::npos) return 0;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* answer = nullptr;
-  if (getaddrinfo(name.c_str(), nullptr, &hints, &answer) != 0) return 0;
-  HostAddress address = 0;
-  if (answer != nullptr && answer->ai_family == AF_INET &&
-      answer->ai_addrlen == sizeof(sockaddr_in)) {
-    address = ntohl(reinterpret_cast<sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr);
+  // The lookup of Windows Sockets 1.1, for a dotted address and for a name;
+  // its answer lives in storage of the calling thread.
+  const unsigned long dotted = inet_addr(name.c_str());
+  if (dotted != INADDR_NONE) return ntohl(dotted);
+  const hostent* answer = gethostbyname(name.c_str());
+  if (answer == nullptr || answer->h_addrtype != AF_INET || answer->h_length != 4 ||
+      answer->h_addr_list[0] == nullptr) {
+    return 0;
   }
-  freeaddrinfo(answer);
-  return address;
+  in_addr first;
+  std::memcpy(&first, answer->h_addr_list[0], sizeof first);
+  return ntohl(first.s_addr);
 }
 
 std::unique_ptr<TSocket> TSocket::Create(intptr_t handle, bool auto_close) {

@@ -81,11 +81,7 @@ OUTPUTS = [
 
 class Workspace(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.root = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
+        self.root = self.enterContext(tempfile.TemporaryDirectory())
 
     def whole_job(self, name, keywords=True, relative=False):
         """The whole job for a BlitzMax folder of that name, one for each
