@@ -46,10 +46,12 @@ set(INSTALL_GTEST OFF)
 FetchContent_MakeAvailable(GTest)
 
 # The tests run the programs under Wine (the emulator of the preset), in a
-# Wine prefix of the build folder's own. Test programs are listed when the
-# tests start, so building needs no Wine.
+# Wine prefix of the build folder's own, in a UTF-8 locale: Wine names the
+# files of Windows programs in the locale's encoding, and in the C locale
+# makes no name beyond ASCII. Test programs are listed when the tests start,
+# so building needs no Wine.
 set(KELVARA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
-set(KELVARA_WINE_ENVIRONMENT WINEPREFIX=${KELVARA_WINEPREFIX} WINEDEBUG=-all)
+set(KELVARA_WINE_ENVIRONMENT WINEPREFIX=${KELVARA_WINEPREFIX} WINEDEBUG=-all LC_ALL=C.UTF-8)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR env ${KELVARA_WINE_ENVIRONMENT} ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()

@@ -16,11 +16,11 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 
 # The tests' Wine prefix is made once (Wine's .NET and HTML engines are not
-# wanted). The tests run in a network namespace, so that no name lookup
+# wanted); Wine runs in a UTF-8 locale (see cmake/windows.cmake). The tests run in a network namespace, so that no name lookup
 # leaves the machine; the prefix's wineserver starts there before them (with
 # Wine's services, which must not start inside a test and hold its output)
 # and stops after them.
-export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all
+export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all LC_ALL=C.UTF-8
 WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
 wineserver --wait
 tests/in-netns.sh bash -c '
