@@ -173,6 +173,8 @@ def main():
         program_dir = os.path.abspath(args[1])
         args = args[2:]
     POSIX_PROGRAM = os.path.abspath(args[0])
+    if not os.path.exists(POSIX_PROGRAM):
+        sys.exit(f"No POSIX program at {POSIX_PROGRAM}: build it first (the default preset)")
     if program_dir:
         WINDOWS_PROGRAM = os.path.join(program_dir, "kelvara-docs.exe")
         tests = unittest.defaultTestLoader.loadTestsFromName("test_the_whole_job", WholeJobTest)
