@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, the ASan + UBSan build, then
-# the threaded fetch under ThreadSanitizer.
+# Builds and runs every test: the debug build, the ASan + UBSan build, the
+# threaded fetch under ThreadSanitizer, then the Windows program under Wine
+# (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
@@ -23,3 +24,4 @@ done
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target kelvara-docs kelvara-netns-tests
 ctest --preset tsan
+scripts/test-windows.sh

@@ -80,7 +80,8 @@ TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {
 TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
   CommandList() = {Record(u"Flip", u"Flip")};
   const std::string problem = Append();
-  EXPECT_NE(problem.find("cannot open the keyword file '" + (dir_ / "commands.txt").string() +
+  // The message shows "/" separators on every platform (Windows' own are "\").
+  EXPECT_NE(problem.find("cannot open the keyword file '" + (dir_ / "commands.txt").generic_string() +
                          "': No such file or directory"),
             std::string::npos)
       << problem;

@@ -2,7 +2,8 @@
 #define KELVARA_RUNTIME_PLATFORM_H_
 
 // The few calls into the host system, one implementation per platform
-// (platform_posix.cc). Paths arrive here already normalised to "/".
+// (platform_posix.cc, platform_win32.cc). Paths arrive here already
+// normalised to "/".
 
 #include <cstdio>
 #include <string>
@@ -29,9 +30,9 @@ enum class StandardStream { kOutput, kError };
 // Writes every byte, or returns false when the stream takes none.
 bool WriteStandard(StandardStream stream, std::string_view bytes);
 
-// One line of standard input without its line end; false at the end of input
-// when nothing was read.
-bool ReadInputLine(std::string* line);
+// One byte of standard input; false at its end or when it cannot be read.
+bool ReadInputByte(char* byte);
+// Standard input is a terminal (a console on Windows), not a file or pipe.
 bool InputIsTerminal();
 
 Text HomeDir();
@@ -52,7 +53,8 @@ bool RemoveFile(TextView path);
 // The system's text for an error number.
 std::string ErrorText(int error);
 
-// The folder chooser: the title, then the answer.
+// The folder chooser: the title, then the answer (see dir_prompt.h for the
+// one that reads standard input).
 Text RequestDir(TextView title, TextView path);
 
 [[noreturn]] void ExitProcess(int code);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/dir_prompt.h"
 #include "runtime/native_text.h"
 
 namespace kelvara::platform {
@@ -59,20 +60,12 @@ bool WriteStandard(StandardStream stream, std::string_view bytes) {
   return true;
 }
 
-bool ReadInputLine(std::string* line) {
-  line->clear();
-  bool any = false;
-  char c;
+bool ReadInputByte(char* byte) {
   for (;;) {
-    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    const ssize_t n = read(STDIN_FILENO, byte, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return any;
-    any = true;
-    if (c == '\n') break;
-    *line += c;
+    return n == 1;
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return true;
 }
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
@@ -118,21 +111,8 @@ bool RemoveFile(TextView path) { return unlink(Utf8FromText(path).c_str()) == 0;
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-Text RequestDir(TextView title, TextView) {
-  const std::string prompt = Utf8FromText(title) + ": ";
-  WriteStandard(StandardStream::kError, prompt);
-  std::string answer;
-  const bool got = ReadInputLine(&answer);
-  // Piped answers are not echoed by a terminal; show them so the prompt's
-  // line is complete.
-  if (!InputIsTerminal()) WriteStandard(StandardStream::kError, answer + "\n");
-  if (!got || answer.empty()) return Text();
-  Text chosen = TextFromUtf8(answer);
-  if (chosen == u"~" || chosen.rfind(u"~/", 0) == 0) {
-    chosen = HomeDir() + chosen.substr(1);
-  }
-  return chosen;
-}
+// A console prompt is the chooser here.
+Text RequestDir(TextView title, TextView) { return PromptForDir(title); }
 
 void ExitProcess(int code) { std::exit(code); }
 

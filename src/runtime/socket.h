@@ -43,7 +43,7 @@ using HostAddress = uint32_t;
 // The first IPv4 address the platform's lookup gives for `host`, or 0.
 HostAddress ResolveHostAddress(TextView host);
 
-// One TCP socket over IPv4 (socket_posix.cc).
+// One TCP socket over IPv4 (socket_posix.cc, socket_win32.cc).
 class TSocket {
  public:
   static std::unique_ptr<TSocket> Create(intptr_t handle, bool auto_close);

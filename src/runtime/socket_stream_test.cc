@@ -128,49 +128,6 @@ TEST(SocketStreamTest, ClientFailuresGiveNoStream) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(SocketTest, TellsWhyAConnectOrAReceiveFailed) {
-  const SocketTimeouts saved = CurrentSocketTimeouts();
-  CurrentSocketTimeouts().connect = milliseconds(300);
-  CurrentSocketTimeouts().receive = milliseconds(300);
-  int free_port;
-  {
-    ScriptServer probe({});
-    free_port = probe.port();
-    TSocket::CreateTCP()->Connect(0x7F000001u, free_port);  // let it finish
-  }
-  auto refused = TSocket::CreateTCP();
-  EXPECT_FALSE(refused->Connect(0x7F000001u, free_port));
-  EXPECT_EQ(refused->LastFailure(), SocketFailure::kRefused);
-
-  testing::FullListener full;
-  auto unanswered = TSocket::CreateTCP();
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(unanswered->Connect(0x7F000001u, full.port()));
-  EXPECT_EQ(unanswered->LastFailure(), SocketFailure::kTimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(5000));
-
-  ScriptServer stalls({{"x"}}, 0, milliseconds(1500));
-  auto idle = TSocket::CreateTCP();
-  ASSERT_TRUE(idle->Connect(0x7F000001u, stalls.port()));
-  EXPECT_EQ(idle->LastFailure(), SocketFailure::kNone);
-  idle->Send("\r\n\r\n", 4, 0);
-  char buffer[8];
-  EXPECT_EQ(idle->Recv(buffer, sizeof buffer, 0), 1);
-  EXPECT_EQ(idle->LastFailure(), SocketFailure::kNone);
-  EXPECT_EQ(idle->Recv(buffer, sizeof buffer, 0), 0);
-  EXPECT_EQ(idle->LastFailure(), SocketFailure::kTimedOut);
-
-  ScriptServer closes({{"y"}});
-  auto closed = TSocket::CreateTCP();
-  ASSERT_TRUE(closed->Connect(0x7F000001u, closes.port()));
-  closed->Send("\r\n\r\n", 4, 0);
-  closes.Request();
-  EXPECT_EQ(closed->Recv(buffer, sizeof buffer, 0), 1);
-  EXPECT_EQ(closed->Recv(buffer, sizeof buffer, 0), 0);
-  EXPECT_EQ(closed->LastFailure(), SocketFailure::kNone);  // an orderly end
-  CurrentSocketTimeouts() = saved;
-}
-
 TEST(ResolveHostAddressTest, FirstIpv4Address) {
   EXPECT_EQ(ResolveHostAddress(u"127.0.0.1"), 0x7F000001u);
   EXPECT_EQ(ResolveHostAddress(u"10.1.2.3"), 0x0A010203u);

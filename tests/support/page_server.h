@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
 #include "support/script_server.h"
 
 namespace kelvara::testing {
@@ -38,10 +39,10 @@ class PageServer {
 
  private:
   void Accept();
-  void Serve(int client);
+  void Serve(LoopbackSocket client);
 
   std::map<std::string, PageScript> pages_;
-  int listener_ = -1;
+  LoopbackSocket listener_ = kNoSocket;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> open_{0};

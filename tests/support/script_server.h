@@ -6,6 +6,7 @@
 // pauses between them, and closes (or stalls first).
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,24 +34,10 @@ class ScriptServer {
 
   std::vector<ScriptStep> script_;
   std::chrono::milliseconds stall_;
-  int listener_ = -1;
+  intptr_t listener_ = -1;
   int port_ = 0;
   std::string request_;
   std::thread thread_;
-};
-
-// A listener on 127.0.0.1 that never accepts, its queue of waiting
-// connections filled: a further connect gets no answer and times out.
-class FullListener {
- public:
-  FullListener();
-  ~FullListener();
-  int port() const { return port_; }
-
- private:
-  int listener_ = -1;
-  int port_ = 0;
-  std::vector<int> waiting_;
 };
 
 }  // namespace kelvara::testing

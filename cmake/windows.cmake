@@ -1,0 +1,86 @@
+# The Windows program, cross-built with mingw-w64 (cmake/mingw-w64.cmake, the
+# preset "windows"), tested under Wine and packed as a zip. Included from
+# CMakeLists.txt before its targets are made.
+
+# GCC 12 sees overlapping copies in std::u16string's operator+ when it
+# optimises; they are not there (GCC bug 105651, fixed in GCC 13).
+add_compile_options(-Wno-restrict)
+
+# One program file that needs no DLL beside it.
+add_link_options(-static)
+
+# What needs the targets and settings of CMakeLists.txt, once they are made.
+function(kelvara_windows_targets)
+  target_link_libraries(kelvara PUBLIC ws2_32)
+  if(KELVARA_BUILD_TESTS)
+    foreach(test_program kelvara-tests kelvara-netns-tests)
+      target_sources(${test_program} PRIVATE tests/support/binary_mode_win32.cc)
+    endforeach()
+    kelvara_windows_tests()
+  endif()
+endfunction()
+cmake_language(DEFER CALL kelvara_windows_targets)
+
+# The program and its html folder at the top of the install folder and of
+# the zip: unpacked anywhere, the program finds html\ beside it.
+set(KELVARA_INSTALL_DIR .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME kelvara-docs)
+set(CPACK_PACKAGE_FILE_NAME kelvara-docs-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
+if(NOT KELVARA_BUILD_TESTS)
+  return()
+endif()
+
+# Debian has no mingw build of GoogleTest: its source package is built here
+# with the same compilers, and find_package(GTest) takes that build.
+set(KELVARA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest's sources (the Debian package googletest)")
+include(FetchContent)
+FetchContent_Declare(GTest SOURCE_DIR ${KELVARA_GOOGLETEST_SOURCE} OVERRIDE_FIND_PACKAGE)
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
+FetchContent_MakeAvailable(GTest)
+
+# The tests run the programs under Wine (the emulator of the preset), in a
+# Wine prefix of the build folder's own, in a UTF-8 locale: Wine names the
+# files of Windows programs in the locale's encoding, and in the C locale
+# makes no name beyond ASCII. Test programs are listed when the tests start,
+# so building needs no Wine.
+set(KELVARA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+set(KELVARA_WINE_ENVIRONMENT WINEPREFIX=${KELVARA_WINEPREFIX} WINEDEBUG=-all LC_ALL=C.UTF-8)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${KELVARA_WINE_ENVIRONMENT} ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# The Windows program's output is compared with the POSIX program's.
+set(KELVARA_POSIX_PROGRAM ${CMAKE_SOURCE_DIR}/build/default/kelvara-docs CACHE FILEPATH
+    "The POSIX build's kelvara-docs, whose output the Windows program must match")
+
+# The tests that run programs in the network namespace, each with a Wine of
+# its own there (tests/windows/own-wine.sh). The POSIX-only forms of these
+# tests (netns, whole_program, browser) are left out by the preset.
+function(kelvara_windows_tests)
+  set(top ${CMAKE_SOURCE_DIR})
+  set(own_wine ${top}/tests/windows/own-wine.sh)
+  set(python ${Python3_EXECUTABLE})
+  add_test(NAME windows_netns
+           COMMAND ${top}/tests/in-netns.sh ${own_wine} wine $<TARGET_FILE:kelvara-netns-tests>)
+  add_test(NAME windows_whole_program
+           COMMAND ${top}/scripts/with-sample-wiki.sh ${own_wine} ${python}
+                   ${top}/tests/windows/whole_program_test.py
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_dialog
+           COMMAND ${top}/scripts/with-sample-wiki.sh xvfb-run -a ${own_wine} ${python}
+                   ${top}/tests/windows/dialog_test.py
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_zip
+           COMMAND ${top}/scripts/with-sample-wiki.sh ${own_wine}
+                   ${top}/tests/windows/zip_test.sh ${CMAKE_BINARY_DIR} ${KELVARA_POSIX_PROGRAM})
+  set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip
+                       PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
+endfunction()

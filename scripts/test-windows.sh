@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The Windows program: cross-builds it with mingw-w64 (preset "windows") and
+# runs its tests under Wine: the unit tests, and on the sample wiki the whole
+# job against the POSIX program's output, the folder dialog on a virtual
+# display and the release zip. scripts/test.sh runs this last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
+  nginx-light iproute2 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth \
+  xdotool libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
+
+# The POSIX program, whose output the Windows program must match.
+cmake --preset default >/dev/null
+cmake --build --preset default --target kelvara-docs
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+# The tests' Wine prefix is made once (Wine's .NET and HTML engines are not
+# wanted); Wine runs in a UTF-8 locale (see cmake/windows.cmake). The tests run in a network namespace, so that no name lookup
+# leaves the machine; the prefix's wineserver starts there before them (with
+# Wine's services, which must not start inside a test and hold its output)
+# and stops after them.
+export WINEPREFIX=$PWD/build/windows/wine WINEDEBUG=-all LC_ALL=C.UTF-8
+WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
+wineserver --wait
+tests/in-netns.sh bash -c '
+  set -e
+  wineserver --persistent
+  trap "wineserver --kill" EXIT
+  wineboot >/dev/null 2>&1
+  ctest --preset windows
+'

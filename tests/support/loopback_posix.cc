@@ -1,0 +1,56 @@
+#include "support/loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kelvara::testing {
+
+LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0) return kNoSocket;
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, backlog) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    return kNoSocket;
+  }
+  *bound_port = ntohs(address.sin_port);
+  return listener;
+}
+
+bool WaitReadable(LoopbackSocket socket, std::chrono::milliseconds timeout) {
+  pollfd waiting{static_cast<int>(socket), POLLIN, 0};
+  return poll(&waiting, 1, static_cast<int>(timeout.count())) == 1;
+}
+
+LoopbackSocket AcceptConnection(LoopbackSocket listener) {
+  const int client = accept(static_cast<int>(listener), nullptr, nullptr);
+  return client < 0 ? kNoSocket : client;
+}
+
+int64_t ReceiveSome(LoopbackSocket socket, char* buffer, int64_t size) {
+  return recv(static_cast<int>(socket), buffer, static_cast<size_t>(size), 0);
+}
+
+bool SendSome(LoopbackSocket socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = send(static_cast<int>(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void CloseSocket(LoopbackSocket socket) { close(static_cast<int>(socket)); }
+
+}  // namespace kelvara::testing

@@ -1,0 +1,64 @@
+#include "support/loopback.h"
+
+#include <winsock2.h>
+
+#include "runtime/socket.h"
+
+namespace kelvara::testing {
+namespace {
+
+SOCKET Handle(LoopbackSocket socket) { return static_cast<SOCKET>(socket); }
+
+}  // namespace
+
+LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
+  StartSocketLibrary();
+  const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener == INVALID_SOCKET) return kNoSocket;
+  const BOOL on = TRUE;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, backlog) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    closesocket(listener);
+    return kNoSocket;
+  }
+  *bound_port = ntohs(address.sin_port);
+  return static_cast<LoopbackSocket>(listener);
+}
+
+bool WaitReadable(LoopbackSocket socket, std::chrono::milliseconds timeout) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(Handle(socket), &readable);
+  const auto ms = timeout.count();
+  timeval wait{static_cast<long>(ms / 1000), static_cast<long>(ms % 1000 * 1000)};
+  return select(0, &readable, nullptr, nullptr, &wait) == 1;
+}
+
+LoopbackSocket AcceptConnection(LoopbackSocket listener) {
+  const SOCKET client = accept(Handle(listener), nullptr, nullptr);
+  return client == INVALID_SOCKET ? kNoSocket : static_cast<LoopbackSocket>(client);
+}
+
+int64_t ReceiveSome(LoopbackSocket socket, char* buffer, int64_t size) {
+  return recv(Handle(socket), buffer, static_cast<int>(size), 0);
+}
+
+bool SendSome(LoopbackSocket socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const int n = send(Handle(socket), bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void CloseSocket(LoopbackSocket socket) { closesocket(Handle(socket)); }
+
+}  // namespace kelvara::testing

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a command with a Wine of its own: a copy of the Wine prefix
+# $WINEPREFIX (hard links, made at once) with its own wineserver, started
+# here and stopped when the command ends. Inside a network namespace this
+# gives Wine's sockets that namespace: a wineserver started outside it would
+# make them outside, where nothing listens.
+#   WINEPREFIX=PREFIX tests/windows/own-wine.sh COMMAND...
+set -euo pipefail
+master=${WINEPREFIX:?WINEPREFIX must name a Wine prefix made by wineboot}
+own=$(mktemp -d "$(dirname "$master")/wine-own.XXXXXX")
+export WINEPREFIX=$own WINEDEBUG=-all
+cp -al "$master/." "$own/" 2>/dev/null || cp -a "$master/." "$own/"
+# The copy's wineserver keeps its socket in a temporary folder of its own
+# (Debian's Wine names it in the prefix's file "wineserver").
+rm -f "$own/wineserver"
+stop() {
+  wineserver --kill 2>/dev/null
+  wineserver --wait 2>/dev/null
+  if [ -s "$own/wineserver" ]; then rm -rf "${TMPDIR:-/tmp}/$(cat "$own/wineserver")"; fi
+  rm -rf "$own"
+}
+trap stop EXIT
+# Wine's services start now, so that none of them keeps the command's
+# output pipes open after it ends.
+wineserver --persistent
+wineboot >/dev/null 2>&1
+"$@"

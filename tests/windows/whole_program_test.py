@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The Windows program against the POSIX program: both do the same runs on
+the sample wiki, side by side, and must give the same bytes: standard output,
+the exit status, the problems on standard error, the reference page, the logo
+and the keyword file. The Windows program runs under Wine, its folder chooser
+answered on standard input.
+
+Run where the wiki is served and Wine has a wineserver of its own:
+    with-sample-wiki.sh own-wine.sh python3 whole_program_test.py \\
+        POSIX-PROGRAM WINDOWS-PROGRAM
+With --program-dir FOLDER the Windows program is FOLDER/kelvara-docs.exe
+with the html folder beside it, as unpacked from the release zip; only the
+whole job is run then.
+"""
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+POSIX_PROGRAM = None
+WINDOWS_PROGRAM = None
+PROMPT = b"Select your BlitzMax directory: "
+
+
+def windows_path(path):
+    """A path of this machine as the Windows program names it: Wine's drive
+    Z: is the root of the file system."""
+    return "Z:" + path.replace("/", "\\")
+
+
+class Run:
+    def __init__(self, result):
+        self.status = result.returncode
+        self.stdout = result.stdout
+        self.stderr = result.stderr
+
+    def problems(self):
+        """Standard error without the chooser's prompts."""
+        return [line for line in self.stderr.split(b"\n")
+                if line and not line.startswith(PROMPT)]
+
+
+def run_posix(answers, cwd, stdout=subprocess.PIPE):
+    return Run(subprocess.run([POSIX_PROGRAM], input=answers, cwd=cwd, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=300))
+
+
+def run_windows(answers, cwd, stdout=subprocess.PIPE):
+    return Run(subprocess.run(["wine", WINDOWS_PROGRAM], input=answers, cwd=cwd, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=300))
+
+
+def both(posix_answers, windows_answers, posix_cwd, windows_cwd):
+    """Runs the two programs at the same time; their two runs."""
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        posix = pool.submit(run_posix, posix_answers, posix_cwd)
+        windows = pool.submit(run_windows, windows_answers, windows_cwd)
+        return posix.result(), windows.result()
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def make_blitzmax(folder, keywords=True):
+    subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), folder], check=True)
+    if not keywords:
+        os.remove(os.path.join(folder, "docs", "html", "Modules", "commands.txt"))
+
+
+OUTPUTS = [
+    os.path.join("mod", "kelvara.mod", "engine.mod", "doc", "commands.html"),
+    os.path.join("mod", "kelvara.mod", "engine.mod", "doc", "logo.png"),
+    os.path.join("docs", "html", "Modules", "commands.txt"),
+]
+
+
+class Workspace(unittest.TestCase):
+    def setUp(self):
+        self.root = self.enterContext(tempfile.TemporaryDirectory())
+
+    def whole_job(self, name, keywords=True, relative=False):
+        """The whole job for a BlitzMax folder of that name, one for each
+        program, each started in a folder of its own; the two runs and the
+        two BlitzMax folders. A relative answer comes after an invalid one."""
+        folders, answers, cwds = {}, {}, {}
+        for program in ("posix", "windows"):
+            cwds[program] = os.path.join(self.root, program)
+            folders[program] = os.path.join(cwds[program], name)
+            make_blitzmax(folders[program], keywords)
+            if relative:
+                os.makedirs(os.path.join(cwds[program], "empty"))
+                answers[program] = f"empty\n{name}\n"
+            elif program == "windows":
+                answers[program] = windows_path(folders[program]) + "\n"
+            else:
+                answers[program] = folders[program] + "\n"
+        posix, windows = both(answers["posix"].encode(), answers["windows"].encode(),
+                              cwds["posix"], cwds["windows"])
+        self.assertEqual(windows.stdout, posix.stdout)
+        self.assertIn(b"Path OK!", posix.stdout)
+        self.assertIn(b"PROCESS COMPLETE!", posix.stdout)
+        self.assertEqual(windows.status, posix.status, windows.stderr)
+        for output in OUTPUTS:
+            posix_file = os.path.join(folders["posix"], output)
+            windows_file = os.path.join(folders["windows"], output)
+            self.assertEqual(os.path.exists(windows_file), os.path.exists(posix_file), output)
+            if os.path.exists(posix_file):
+                self.assertEqual(read(windows_file), read(posix_file), output)
+        doc = os.path.dirname(os.path.join(folders["windows"], OUTPUTS[0]))
+        self.assertEqual(sorted(os.listdir(doc)), ["commands.html", "logo.png"])
+        return posix, windows, folders
+
+
+class WholeJobTest(Workspace):
+    def test_the_whole_job(self):
+        posix, windows, _ = self.whole_job("BlitzMax")
+        self.assertEqual(windows.problems(), posix.problems())
+
+    def test_a_folder_with_accents_and_spaces(self):
+        posix, windows, _ = self.whole_job("Blitz Mäx Ørsted ĳ")
+        self.assertEqual(windows.problems(), posix.problems())
+
+    def test_problems_name_the_same_file(self):
+        posix, windows, folders = self.whole_job("BlitzMax", keywords=False)
+        # The message shows the folder as it was answered, with "/" separators.
+        shown = windows_path(folders["windows"]).replace("\\", "/").encode()
+        self.assertEqual([line.replace(shown, folders["posix"].encode())
+                          for line in windows.problems()], posix.problems())
+        self.assertEqual(len(posix.problems()), 1)
+
+
+class DialogueTest(Workspace):
+    def test_a_relative_folder(self):
+        posix, windows, _ = self.whole_job("BlitzMax", relative=True)
+        self.assertIn(b"Invalid Path!\r\nPath OK!\r\n", windows.stdout)
+        self.assertEqual(windows.problems(), posix.problems())
+
+    def test_answers_without_a_whole_job(self):
+        cases = [
+            b"\n",               # a cancel
+            b"",                 # the end of input
+            b"nowhere\r\n\n",    # an invalid folder, then a cancel
+        ]
+        for answers in cases:
+            posix, windows = both(answers, answers, self.root, self.root)
+            self.assertEqual(windows.stdout, posix.stdout, answers)
+            self.assertEqual(windows.stderr, posix.stderr, answers)
+            self.assertEqual(windows.status, posix.status, answers)
+
+    def test_closed_standard_output_ends_with_status_255(self):
+        runs = []
+        for run in (run_posix, run_windows):
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            with os.fdopen(write_end, "wb") as stdout:
+                runs.append(run(b"\n", self.root, stdout=stdout))
+        posix, windows = runs
+        self.assertEqual((windows.status, windows.stderr), (posix.status, posix.stderr))
+        self.assertEqual(windows.status, 255)
+        self.assertEqual(windows.stderr, b"Error writing to stream")
+
+
+def main():
+    global POSIX_PROGRAM, WINDOWS_PROGRAM
+    args = sys.argv[1:]
+    program_dir = None
+    if args[0] == "--program-dir":
+        program_dir = os.path.abspath(args[1])
+        args = args[2:]
+    POSIX_PROGRAM = os.path.abspath(args[0])
+    if not os.path.exists(POSIX_PROGRAM):
+        sys.exit(f"No POSIX program at {POSIX_PROGRAM}: build it first (the default preset)")
+    if program_dir:
+        WINDOWS_PROGRAM = os.path.join(program_dir, "kelvara-docs.exe")
+        tests = unittest.defaultTestLoader.loadTestsFromName("test_the_whole_job", WholeJobTest)
+    else:
+        WINDOWS_PROGRAM = os.path.abspath(args[1])
+        tests = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    result = unittest.TextTestRunner(verbosity=2).run(tests)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
