@@ -107,7 +107,7 @@ TEST_F(GenerateTest, AMissingTemplateLeavesThePageAlone) {
   Put("doc/commands.html", "previous page");
   const std::string problem = Generate("doc/commands.html");
   EXPECT_EQ(problem, "kelvara-docs: cannot read the template '" +
-                         (fs::current_path() / "html/template.html").string() +
+                         (fs::current_path() / "html/template.html").generic_string() +
                          "': No such file or directory; the reference page was not written\n");
   EXPECT_EQ(Get("doc/commands.html"), "previous page");
 }

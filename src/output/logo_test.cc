@@ -34,7 +34,7 @@ TEST_F(CopyLogoTest, ReplacesTheCopy) {
 TEST_F(CopyLogoTest, AMissingLogoIsNamedByItsFullPath) {
   Put("doc/logo.png", "older logo");
   EXPECT_EQ(Copy("doc/logo.png"), "kelvara-docs: cannot read the logo '" +
-                                      (fs::current_path() / "html/logo.png").string() +
+                                      (fs::current_path() / "html/logo.png").generic_string() +
                                       "': No such file or directory; no logo was copied\n");
   EXPECT_EQ(Get("doc/logo.png"), "older logo");
 }
@@ -43,7 +43,7 @@ TEST_F(CopyLogoTest, ACopyThatCannotBeWrittenIsReported) {
   Put("html/logo.png", "logo");
   fs::create_directories(dir_ / "doc/logo.png");
   EXPECT_EQ(Copy("doc/logo.png"), "kelvara-docs: cannot copy the logo to '" +
-                                      (dir_ / "doc/logo.png").string() + "': Is a directory\n");
+                                      (dir_ / "doc/logo.png").generic_string() + "': Is a directory\n");
 }
 
 TEST_F(CopyLogoTest, AMissingDocFolderIsLeftToTheReferencePage) {

@@ -73,7 +73,7 @@ TEST(DirectoryPartTest, Table) {
 }
 
 TEST(AbsolutePathTest, RelativePathsCountFromTheWorkingFolder) {
-  const Text here = TextFromUtf8(std::filesystem::current_path().string());
+  const Text here = TextFromUtf8(std::filesystem::current_path().generic_string());
   EXPECT_EQ(AbsolutePath(u"html\\template.html"), here + u"/html/template.html");
   EXPECT_EQ(AbsolutePath(u"/opt/kelvara\\html/logo.png"), u"/opt/kelvara/html/logo.png");
 }

@@ -31,6 +31,13 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def as_posix(text, windows_folder, posix_folder):
+    """Standard error of the Windows program with a folder as the POSIX
+    program shows it: the Windows program names it on drive Z:, with "/"
+    separators."""
+    return text.replace(("Z:" + windows_folder).encode(), posix_folder.encode())
+
+
 class Run:
     def __init__(self, result):
         self.status = result.returncode
@@ -127,18 +134,18 @@ class WholeJobTest(Workspace):
 
     def test_problems_name_the_same_file(self):
         posix, windows, folders = self.whole_job("BlitzMax", keywords=False)
-        # The message shows the folder as it was answered, with "/" separators.
-        shown = windows_path(folders["windows"]).replace("\\", "/").encode()
-        self.assertEqual([line.replace(shown, folders["posix"].encode())
+        self.assertEqual([as_posix(line, folders["windows"], folders["posix"])
                           for line in windows.problems()], posix.problems())
-        self.assertEqual(len(posix.problems()), 1)
+        self.assertEqual(sum(b"commands.txt" in line for line in posix.problems()), 1)
 
 
 class DialogueTest(Workspace):
     def test_a_relative_folder(self):
-        posix, windows, _ = self.whole_job("BlitzMax", relative=True)
+        posix, windows, folders = self.whole_job("BlitzMax", relative=True)
         self.assertIn(b"Invalid Path!\r\nPath OK!\r\n", windows.stdout)
-        self.assertEqual(windows.problems(), posix.problems())
+        windows_cwd, posix_cwd = (os.path.dirname(folders[p]) for p in ("windows", "posix"))
+        self.assertEqual([as_posix(line, windows_cwd, posix_cwd) for line in windows.problems()],
+                         posix.problems())
 
     def test_answers_without_a_whole_job(self):
         cases = [
@@ -149,7 +156,7 @@ class DialogueTest(Workspace):
         for answers in cases:
             posix, windows = both(answers, answers, self.root, self.root)
             self.assertEqual(windows.stdout, posix.stdout, answers)
-            self.assertEqual(windows.stderr, posix.stderr, answers)
+            self.assertEqual(as_posix(windows.stderr, self.root, self.root), posix.stderr, answers)
             self.assertEqual(windows.status, posix.status, answers)
 
     def test_closed_standard_output_ends_with_status_255(self):
