@@ -167,21 +167,23 @@ std::string HostilePage(size_t bytes) {
   std::string page;
   const size_t body = bytes - bytes / 8;
   for (int n = 0; page.size() < body; ++n) {
-    // A long name, then near misses of it (all but its last character)
-    // among slashes, and now and then its closing text.
+    // A long name, then near misses of it (all but its last character),
+    // and now and then its closing text.
     const std::string name = LongName(70 + n % 131, n);
     page += "<" + name + " id=\"" + std::to_string(n) + "\">";
-    for (int miss = 0; miss < 8; ++miss) {
+    for (int miss = 0; miss < 2; ++miss) {
       page += '/';
       page.append(name, 0, name.size() - 1);
       page += "! a/b//c ";
     }
     if (n % 4 == 0) page += "</" + name + ">";
-    // A run of "<" without ">" until the next section, slashes within.
-    for (int run = 0; run < 40; ++run) page += "<<<<<<<<<</<<<<<";
+    page += Filler("text ", 100);
+    // A run of "<" without ">" for a while, slashes within: every "<" of
+    // it names the rest of the run.
+    for (int run = 0; run < 20; ++run) page += "<<<<<<<<<</<<<<<";
     page += " ";
-    page += std::string(200, '/');
-    page += ">";
+    page += std::string(100, '/');
+    page += " x>";
   }
   // The tail has no ">": its tags search from the page's first character.
   while (page.size() < bytes) page += "<a/<b/<" + LongName(80, static_cast<int>(page.size() % 7)) + " ";
