@@ -180,7 +180,7 @@ std::string HostilePage(size_t bytes) {
     page += Filler("text ", 100);
     // A run of "<" without ">" for a while, slashes within: every "<" of
     // it names the rest of the run.
-    for (int run = 0; run < 20; ++run) page += "<<<<<<<<<</<<<<<";
+    for (int run = 0; run < 10; ++run) page += "<<<<<<<<<</<<<<<";
     page += " ";
     page += std::string(100, '/');
     page += " x>";

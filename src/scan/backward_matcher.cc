@@ -18,41 +18,85 @@ BackwardMatcher::BackwardMatcher() { Clear(); }
 void BackwardMatcher::Clear() {
   depth_.assign(1, 0);
   parent_.assign(1, 0);
-  char_.assign(1, 0);
   fail_.assign(1, 0);
+  source_.assign(1, 0);
+  chain_end_.assign(1, 0);
   children_.Clear();
   max_depth_ = 0;
+  names_.clear();
   path_.assign(1, 0);
   path_end_ = 0;
-  first_pairs_.reset();
+  slash_pairs_.Clear();
+  name_pairs_.Clear();
+}
+
+void BackwardMatcher::AddNames(TextView page, const std::vector<int32_t>& slashes) {
+  for (const int32_t slash : slashes) {
+    const auto at = static_cast<size_t>(slash) + 1;
+    if (at + 2 <= page.size()) slash_pairs_.Add(PairBit(page[at], page[at + 1]));
+  }
+  for (Name& name : names_) {
+    const auto begin = static_cast<size_t>(name.begin);
+    const auto end = static_cast<size_t>(name.end);
+    const size_t pair = PairBit(page[begin], page[begin + 1]);
+    if (!slash_pairs_.Has(pair)) continue;
+    name_pairs_.Add(pair);
+    // The first (longest) name of a group lays the path; the later ones
+    // of the group are nodes on it.
+    const size_t length = end - begin;
+    if (end != path_end_ || length >= path_.size()) LayPath(page, begin, end);
+    name.node = path_[length];
+  }
 }
 
 void BackwardMatcher::LayPath(TextView page, size_t begin, size_t end) {
   path_.resize(end - begin + 1);
   path_end_ = end;
+  const auto first_new = static_cast<int32_t>(depth_.size());
   int32_t node = 0;
-  for (size_t depth = 1; depth < path_.size(); ++depth) {
-    const char16_t c = page[end - depth];
-    const int32_t child = children_.Find(node, c);
-    node = child >= 0 ? child : AddChild(node, c);
-    path_[depth] = node;
+  size_t depth = 0;
+  size_t pos = end;
+  while (pos > begin) {
+    const int32_t chain = node;
+    const size_t from = pos;
+    node = Follow(page, node, pos, begin);
+    for (size_t k = 1; k <= from - pos; ++k) path_[depth + k] = chain + static_cast<int32_t>(k);
+    depth += from - pos;
+    if (pos == begin) break;
+    const int32_t child = children_.Find(node, page[--pos]);
+    node = child >= 0 ? child : AddChild(node, page, pos);
+    path_[++depth] = node;
   }
+  const auto last = static_cast<int32_t>(depth_.size()) - 1;
+  for (int32_t n = first_new; n <= last; ++n) chain_end_[static_cast<size_t>(n)] = last;
 }
 
-int32_t BackwardMatcher::AddChild(int32_t parent, char16_t c) {
+int32_t BackwardMatcher::AddChild(int32_t parent, TextView page, size_t source) {
   const auto node = static_cast<int32_t>(depth_.size());
   const int32_t depth = depth_[static_cast<size_t>(parent)] + 1;
   depth_.push_back(depth);
   parent_.push_back(parent);
-  char_.push_back(c);
   fail_.push_back(0);
+  source_.push_back(static_cast<int32_t>(source));
+  chain_end_.push_back(node);
   children_.AddNode();
-  children_.Add(parent, c, node);
+  children_.Add(parent, page[source], node);
   max_depth_ = std::max(max_depth_, depth);
   return node;
 }
 
+int32_t BackwardMatcher::Follow(TextView page, int32_t node, size_t& pos, size_t stop) const {
+  const auto n = static_cast<size_t>(node);
+  if (node == 0 || chain_end_[n] == node) return node;
+  const size_t most = std::min(static_cast<size_t>(chain_end_[n] - node), pos - stop);
+  const size_t k = CommonBefore(page, pos, static_cast<size_t>(source_[n]), most);
+  pos -= k;
+  return node + static_cast<int32_t>(k);
+}
+
 void BackwardMatcher::Prepare(TextView page, const std::vector<int32_t>& slashes) {
+  AddNames(page, slashes);
+  if (depth_.size() == 1) return;  // no name follows a slash
   // The nodes in order of depth, by counting.
   counts_.assign(static_cast<size_t>(max_depth_) + 2, 0);
   for (const int32_t depth : depth_) ++counts_[static_cast<size_t>(depth) + 1];
@@ -62,17 +106,17 @@ void BackwardMatcher::Prepare(TextView page, const std::vector<int32_t>& slashes
     by_depth_[static_cast<size_t>(counts_[static_cast<size_t>(depth_[node])]++)] =
         static_cast<int32_t>(node);
   }
-  LinkFailures();
+  LinkFailures(page);
   NumberFailureTree();
   FindHits(page, slashes);
   RankHitPlaces();
 }
 
-void BackwardMatcher::LinkFailures() {
+void BackwardMatcher::LinkFailures(TextView page) {
   for (const int32_t node : by_depth_) {
     const int32_t parent = parent_[static_cast<size_t>(node)];
     if (node == 0 || parent == 0) continue;  // failure link: the root
-    const char16_t c = char_[static_cast<size_t>(node)];
+    const char16_t c = page[static_cast<size_t>(source_[static_cast<size_t>(node)])];
     int32_t link = fail_[static_cast<size_t>(parent)];
     int32_t child;
     while ((child = children_.Find(link, c)) < 0 && link != 0) link = fail_[static_cast<size_t>(link)];
@@ -126,7 +170,7 @@ void BackwardMatcher::FindHits(TextView page, const std::vector<int32_t>& slashe
   size_t word_end = 0;
   for (auto slash = slashes.rbegin(); slash != slashes.rend(); ++slash) {
     const size_t at = static_cast<size_t>(*slash) + 1;
-    if (at + 2 > page.size() || !first_pairs_[PairBit(page[at], page[at + 1])]) continue;
+    if (at + 2 > page.size() || !name_pairs_.Has(PairBit(page[at], page[at + 1]))) continue;
     const size_t limit = std::min(page.size(), at + static_cast<size_t>(max_depth_));
     const size_t searched = std::min(limit, read_from);
     size_t end = FindEither(page.substr(0, searched), u' ', u'>', at);
@@ -136,7 +180,10 @@ void BackwardMatcher::FindHits(TextView page, const std::vector<int32_t>& slashe
       state = 0;
       pos = end;
     }
-    while (pos > at) state = Step(state, page[--pos]);
+    while (pos > at) {
+      state = Follow(page, state, pos, at);
+      if (pos > at) state = Step(state, page[--pos]);
+    }
     read_from = at;
     word_end = end;
     hits_.push_back(Hit{*slash, enter_[static_cast<size_t>(state)]});

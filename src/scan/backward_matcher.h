@@ -1,7 +1,7 @@
 #ifndef KELVARA_SCAN_BACKWARD_MATCHER_H_
 #define KELVARA_SCAN_BACKWARD_MATCHER_H_
 
-#include <bitset>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,26 +30,25 @@ class BackwardMatcher {
 
   // Forgets the names of the previous page.
   void Clear();
-  bool empty() const { return depth_.size() == 1; }
+  bool empty() const { return names_.empty(); }
 
   // Adds the name page[begin, end) (at least two characters), and returns
-  // its node. Names come in the order of their "<".
-  int32_t Add(TextView page, size_t begin, size_t end) {
-    first_pairs_.set(PairBit(page[begin], page[begin + 1]));
-    const size_t length = end - begin;
-    // The first (longest) name of a group lays the path; the later ones
-    // of the group are nodes on it.
-    if (end != path_end_ || length >= path_.size()) LayPath(page, begin, end);
-    return path_[length];
+  // its number. Names come in the order of their "<".
+  int32_t Add(size_t begin, size_t end) {
+    names_.push_back(Name{static_cast<int32_t>(begin), static_cast<int32_t>(end)});
+    return static_cast<int32_t>(names_.size()) - 1;
   }
 
   // After the last Add, with every slash of the page (0-based, rising):
-  // the automaton, and its state at each slash that a name may follow.
+  // the trie of the names that may follow a slash, the automaton over it,
+  // and its state at each slash that such a name may follow.
   void Prepare(TextView page, const std::vector<int32_t>& slashes);
 
-  // The first slash at or after `start` that the name of `node` follows,
+  // The first slash at or after `start` that name number `name` follows,
   // or -1. The calls of a page come with falling `start`.
-  int32_t Nearest(int32_t node, int32_t start) {
+  int32_t Nearest(int32_t name, int32_t start) {
+    const int32_t node = names_[static_cast<size_t>(name)].node;
+    if (node < 0) return -1;
     if (next_hit_ < hits_.size() && hits_[next_hit_].slash >= start) StampFrom(start);
     // The reached places in the node's subtree, as a range of leaves.
     const int32_t lo = rank_[static_cast<size_t>(enter_[static_cast<size_t>(node)])];
@@ -58,17 +57,38 @@ class BackwardMatcher {
   }
 
  private:
+  // A name: where it stands, and its node (-1 when no slash is followed
+  // by its first two characters).
+  struct Name {
+    int32_t begin;
+    int32_t end;
+    int32_t node = -1;
+  };
+  // A set of hashed character pairs.
+  class PairSet {
+   public:
+    void Clear() { bits_.fill(0); }
+    void Add(size_t pair) { bits_[pair / 64] |= uint64_t{1} << (pair % 64); }
+    bool Has(size_t pair) const { return (bits_[pair / 64] >> (pair % 64)) & 1; }
+
+   private:
+    std::array<uint64_t, 64> bits_{};
+  };
   // A slash and the place of the automaton's state there.
   struct Hit {
     int32_t slash;
     int32_t place;
   };
 
+  void AddNames(TextView page, const std::vector<int32_t>& slashes);
   void LayPath(TextView page, size_t begin, size_t end);
-  // A new child of `parent` for `c`, which it has not yet.
-  int32_t AddChild(int32_t parent, char16_t c);
+  // A new child of `parent` for the character at `source`, which it has not yet.
+  int32_t AddChild(int32_t parent, TextView page, size_t source);
+  // Goes down the chain that was laid below `node` as far as the page,
+  // read leftwards from `pos` but not past `stop`, agrees with it.
+  int32_t Follow(TextView page, int32_t node, size_t& pos, size_t stop) const;
   int32_t Step(int32_t state, char16_t c) const;
-  void LinkFailures();
+  void LinkFailures(TextView page);
   void NumberFailureTree();
   void FindHits(TextView page, const std::vector<int32_t>& slashes);
   void RankHitPlaces();
@@ -80,21 +100,31 @@ class BackwardMatcher {
     return (static_cast<size_t>(first) * 0x9E37u + second) % 4096;
   }
 
-  // The reversed trie: per node its depth, parent, character and failure link.
+  // The reversed trie: per node its depth, parent and failure link, and
+  // where in the page its character was read. The nodes that one LayPath
+  // adds form a chain, each the first child of the one before, with
+  // consecutive numbers and the characters of one stretch of the page read
+  // leftwards: per node, the last number of its chain.
   std::vector<int32_t> depth_;
   std::vector<int32_t> parent_;
-  std::vector<char16_t> char_;
   std::vector<int32_t> fail_;
+  std::vector<int32_t> source_;
+  std::vector<int32_t> chain_end_;
   ChildTable children_;
   int32_t max_depth_ = 0;
+
+  std::vector<Name> names_;
 
   // The nodes along the path of the names that end at `path_end_`.
   std::vector<int32_t> path_;
   size_t path_end_ = 0;
 
-  // The first two characters of every name, hashed: a slash followed by
-  // none of them is passed without reading the page.
-  std::bitset<4096> first_pairs_;
+  // The first two characters after every slash, and those of every name
+  // in the trie, hashed: a name that no slash is followed by its pair is
+  // left out, and a slash followed by no name's pair is passed without
+  // reading the page.
+  PairSet slash_pairs_;
+  PairSet name_pairs_;
 
   // Nodes in order of depth (a failure link leads to a shallower node).
   std::vector<int32_t> by_depth_;

@@ -57,6 +57,24 @@ inline size_t FindChar(TextView text, char16_t c, size_t from) {
   return FindEither(text, c, c, from);
 }
 
+// How many characters right before `a` and right before `b` agree, read
+// leftwards from there, up to `most` (which neither may exceed).
+inline size_t CommonBefore(TextView text, size_t a, size_t b, size_t most) {
+  const char16_t* data = text.data();
+  size_t k = 0;
+#ifdef KELVARA_SCAN_SSE2
+  for (; k + 8 <= most; k += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + a - k - 8));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + b - k - 8));
+    const auto differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) << 16;
+    // The highest lane is the character nearest to `a`.
+    if (differ != 0) return k + static_cast<size_t>(std::countl_zero(differ)) / 2;
+  }
+#endif
+  while (k < most && data[a - k - 1] == data[b - k - 1]) ++k;
+  return k;
+}
+
 }  // namespace kelvara
 
 #endif  // KELVARA_SCAN_CHAR_SEARCH_H_

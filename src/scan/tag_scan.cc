@@ -6,7 +6,6 @@ namespace kelvara {
 
 const std::vector<TagSpan>& TagScanner::Scan(TextView page) {
   tags_.clear();
-  names_.clear();
   slashes_.clear();
   trie_.Clear();
   matcher_.Clear();
@@ -17,10 +16,9 @@ const std::vector<TagSpan>& TagScanner::Scan(TextView page) {
 
 inline void TagScanner::AddTag(TextView page, size_t at, size_t name_end, size_t close) {
   int32_t id = trie_.Insert(page.substr(at + 1, name_end - at - 1));
-  if (id < 0) id = ~matcher_.Add(page, at + 1, name_end);
+  if (id < 0) id = ~matcher_.Add(at + 1, name_end);
   tags_.push_back(TagSpan{static_cast<int32_t>(at), static_cast<int32_t>(close),
-                          static_cast<int32_t>(name_end), -1});
-  names_.push_back(id);
+                          static_cast<int32_t>(name_end), -1, id});
 }
 
 void TagScanner::FindTags(TextView page) {
@@ -66,6 +64,11 @@ inline void TagScanner::Pass(TextView page, size_t slash) {
                       [&](int32_t id) { next_at_[static_cast<size_t>(id)] = at; });
 }
 
+inline int32_t TagScanner::Closing(size_t tag, int32_t start) {
+  const int32_t id = tags_[tag].name;
+  return id >= 0 ? next_at_[static_cast<size_t>(id)] : matcher_.Nearest(~id, start);
+}
+
 void TagScanner::FindClosings(TextView page) {
   next_at_.assign(static_cast<size_t>(trie_.name_count()), -1);
   if (!matcher_.empty()) matcher_.Prepare(page, slashes_);
@@ -89,11 +92,6 @@ void TagScanner::FindClosings(TextView page) {
   }
   for (; slash != slashes_.rend(); ++slash) Pass(page, static_cast<size_t>(*slash));
   for (size_t i = with_close; i < tags_.size(); ++i) tags_[i].closing = Closing(i, 0);
-}
-
-int32_t TagScanner::Closing(size_t tag, int32_t start) {
-  const int32_t id = names_[tag];
-  return id >= 0 ? next_at_[static_cast<size_t>(id)] : matcher_.Nearest(~id, start);
 }
 
 }  // namespace kelvara

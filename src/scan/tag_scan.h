@@ -24,6 +24,7 @@ struct TagSpan {
   int32_t close;     // the first ">" after it; the page's size when there is none
   int32_t name_end;  // the first space or ">" after the "<", or the page's size
   int32_t closing;   // the "/" of the first "/" + name from the search start; -1 if none
+  int32_t name;      // the scan's own: the name's id in the trie, or ~ its number in the matcher
 };
 
 // Keeps its tables from page to page, so that a scan allocates nothing
@@ -46,7 +47,6 @@ class TagScanner {
   int32_t Closing(size_t tag, int32_t start);
 
   std::vector<TagSpan> tags_;
-  std::vector<int32_t> names_;  // per tag: a trie id, or ~node of the matcher
   std::vector<int32_t> slashes_;
   std::vector<int32_t> next_at_;  // per trie id: the nearest "/" + name passed
   NameTrie trie_;
