@@ -171,7 +171,7 @@ std::string HostilePage(size_t bytes) {
     // and now and then its closing text.
     const std::string name = LongName(70 + n % 131, n);
     page += "<" + name + " id=\"" + std::to_string(n) + "\">";
-    for (int miss = 0; miss < 2; ++miss) {
+    for (int miss = 0; miss < 4; ++miss) {
       page += '/';
       page.append(name, 0, name.size() - 1);
       page += "! a/b//c ";

@@ -30,11 +30,7 @@ void BackwardMatcher::Clear() {
   name_pairs_.Clear();
 }
 
-void BackwardMatcher::AddNames(TextView page, const std::vector<int32_t>& slashes) {
-  for (const int32_t slash : slashes) {
-    const auto at = static_cast<size_t>(slash) + 1;
-    if (at + 2 <= page.size()) slash_pairs_.Add(PairBit(page[at], page[at + 1]));
-  }
+void BackwardMatcher::AddNames(TextView page) {
   for (Name& name : names_) {
     const auto begin = static_cast<size_t>(name.begin);
     const auto end = static_cast<size_t>(name.end);
@@ -95,7 +91,7 @@ int32_t BackwardMatcher::Follow(TextView page, int32_t node, size_t& pos, size_t
 }
 
 void BackwardMatcher::Prepare(TextView page, const std::vector<int32_t>& slashes) {
-  AddNames(page, slashes);
+  AddNames(page);
   if (depth_.size() == 1) return;  // no name follows a slash
   // The nodes in order of depth, by counting.
   counts_.assign(static_cast<size_t>(max_depth_) + 2, 0);

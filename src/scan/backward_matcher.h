@@ -32,6 +32,11 @@ class BackwardMatcher {
   void Clear();
   bool empty() const { return names_.empty(); }
 
+  // Notes the slash at `slash` (0-based).
+  void AddSlash(TextView page, size_t slash) {
+    if (slash + 3 <= page.size()) slash_pairs_.Add(PairBit(page[slash + 1], page[slash + 2]));
+  }
+
   // Adds the name page[begin, end) (at least two characters), and returns
   // its number. Names come in the order of their "<".
   int32_t Add(size_t begin, size_t end) {
@@ -39,7 +44,8 @@ class BackwardMatcher {
     return static_cast<int32_t>(names_.size()) - 1;
   }
 
-  // After the last Add, with every slash of the page (0-based, rising):
+  // After the last Add, with every slash of the page (0-based, rising),
+  // each of them added:
   // the trie of the names that may follow a slash, the automaton over it,
   // and its state at each slash that such a name may follow.
   void Prepare(TextView page, const std::vector<int32_t>& slashes);
@@ -68,7 +74,11 @@ class BackwardMatcher {
   class PairSet {
    public:
     void Clear() { bits_.fill(0); }
-    void Add(size_t pair) { bits_[pair / 64] |= uint64_t{1} << (pair % 64); }
+    // Writes only a new pair: slashes in a row would otherwise each wait
+    // for the write before.
+    void Add(size_t pair) {
+      if (!Has(pair)) bits_[pair / 64] |= uint64_t{1} << (pair % 64);
+    }
     bool Has(size_t pair) const { return (bits_[pair / 64] >> (pair % 64)) & 1; }
 
    private:
@@ -80,7 +90,7 @@ class BackwardMatcher {
     int32_t place;
   };
 
-  void AddNames(TextView page, const std::vector<int32_t>& slashes);
+  void AddNames(TextView page);
   void LayPath(TextView page, size_t begin, size_t end);
   // A new child of `parent` for the character at `source`, which it has not yet.
   int32_t AddChild(int32_t parent, TextView page, size_t source);

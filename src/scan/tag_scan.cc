@@ -37,6 +37,7 @@ void TagScanner::FindTags(TextView page) {
   for (size_t at = FindEither(page, u'<', u'/', 0); at < n; at = next(at)) {
     if (page[at] == u'/') {
       slashes_.push_back(static_cast<int32_t>(at));
+      matcher_.AddSlash(page, at);
       continue;
     }
     // A run of "<" shares its ">" and the end of its names.

@@ -11,7 +11,8 @@ namespace {
 // The match rule of the queries: the name without regard to case, and the
 // whole attribute text likewise, unless `parameters` is exactly "NULL".
 bool ElementMatches(const TElement& element, TextView name, TextView parameters) {
-  return EqualIgnoringCase(element.Name, name) &&
+  // Most names differ in length: that is told apart without a call.
+  return element.Name.size() == name.size() && EqualIgnoringCase(element.Name, name) &&
          (parameters == u"NULL" || EqualIgnoringCase(element.Parameters, parameters));
 }
 
