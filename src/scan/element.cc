@@ -16,11 +16,6 @@ size_t FindInLowered(TextView text, TextView pattern, size_t from) {
 
 }  // namespace
 
-TElement TElement::Create(TextView name, TextView parameters, int32_t content_start,
-                          int32_t content_size) {
-  return TElement{name, parameters, content_start, content_size};
-}
-
 Text TElement::GetContent(TextView page) const {
   return SubText(page, ContentStart, ContentSize);
 }

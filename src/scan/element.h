@@ -15,7 +15,9 @@ class TElement {
  public:
   // A record over texts that the caller keeps alive as long as the record.
   static TElement Create(TextView name, TextView parameters, int32_t content_start,
-                         int32_t content_size);
+                         int32_t content_size) {
+    return TElement{name, parameters, content_start, content_size};
+  }
 
   // The content, taken from `page`: the text the element was scanned from.
   Text GetContent(TextView page) const;

@@ -130,6 +130,23 @@ TEST(ScanTest, AgreesWithThePlainRuleOnLongNames) {
   for (const Text& page : pages) EXPECT_EQ(Scan(page), PlainScan(page)) << BytesFromText(page);
 }
 
+TEST(ScanTest, AgreesWithThePlainRuleOnAPageAgainstTheClosingSearch) {
+  // Long names met again by near misses and by their closing text, runs of
+  // "<" with slashes in them, and a tail without ">" whose tags search from
+  // the first character (and find a name with a slash there).
+  Text page = u"x/b/<" + Text(70, u'a') + u"z ";
+  for (int n = 0; n < 12; ++n) {
+    const Text name = Text(60 + n * 7, static_cast<char16_t>(u'a' + n % 3)) + u"z";
+    page += u"<" + name + u" id=\"" + CharText(u'0' + n) + u"\">";
+    page += u"/" + name.substr(0, name.size() - 1) + u"! a/b//c ";
+    if (n % 3 == 0) page += u"</" + name + u">";
+    for (int run = 0; run < 3; ++run) page += u"<<<<<<<<<</<<<<<";
+    page += u" //// x>";
+  }
+  for (int n = 0; n < 4; ++n) page += u"<a/<b/<" + Text(70, u'a') + u"z ";
+  EXPECT_EQ(Scan(page), PlainScan(page));
+}
+
 TEST(ScanTest, LoadFromStringKeepsEarlierElementsUntilClear) {
   auto parser = TWebParser::Create();
   // A text this short may be kept inside the string object itself: the
