@@ -1,13 +1,17 @@
 // The page scanner per input byte, beside a plain memchr pass that finds
-// every "<" in the same bytes.
+// every "<" in the same bytes; and the command readers on a scanned page.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 
+#include "commands/command.h"
 #include "runtime/platform.h"
 #include "scan/web_parser.h"
+#include "scan_pages.h"
 
 namespace kelvara {
 namespace {
@@ -15,90 +19,54 @@ namespace {
 // As the tool does at start-up.
 const bool kMemoryKept = (platform::KeepFreedMemory(), true);
 
-// A page in the style of a wiki command page: head, scripts, sidebar,
-// tables, links, images and line breaks, about 300 KB.
-std::string RealisticPage() {
-  std::string page =
-      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\">"
-      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-      "<link rel=\"stylesheet\" href=\"/skins/monobook/main.css\">"
-      "<script type=\"text/javascript\">var wgPageName = \"EntityMove\";"
-      "for (var i = 0; i < 10; i++) { if (a < b) x(); }</script></head><body>";
-  int n = 0;
-  while (page.size() < 300 * 1024) {
-    const std::string id = std::to_string(n++);
-    page += "<div id=\"content\"><h1 class=\"firstHeading\">Command" + id + "</h1>"
-            "<table cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\">"
-            "<tr><td>Moves an entity.<br>See also <a href=\"/wiki/index.php?title=Turn" + id +
-            "\" title=\"Turn\">Turn</a>.</td></tr></table>"
-            "<p>The entity <b>moves</b> by x, y and z.<img src=\"/images/arrow.png\" alt=\"\"></p>"
-            "<pre class=\"de1\">EntityMove(e, 1, 0, 0)<br>Flip()</pre>"
-            "<ul><li><a href=\"/wiki/index.php?title=Main_Page\">Main page</a></li>"
-            "<li><a href=\"/wiki/index.php?title=Special:Recent\">Recent changes</a></li></ul>"
-            "<!-- cached " + id + " --></div>\n";
-  }
-  return page + "</body></html>";
+struct Page {
+  const char* name;
+  std::function<std::string()> make;
+};
+
+const Page kPages[] = {
+    {"realistic", [] { return bench::RealisticPage(300 * 1024); }},
+    {"unclosed", bench::UnclosedPage},
+    {"distinct", bench::DistinctPage},
+    {"hostile", [] { return bench::HostilePage(1 << 20); }},
+    {"hostile_4MB", [] { return bench::HostilePage(4 << 20); }},
+};
+
+// Each page is built once, on first use.
+const std::string& Bytes(const Page& page) {
+  static std::map<std::string, std::string> built;
+  auto it = built.find(page.name);
+  if (it == built.end()) it = built.emplace(page.name, page.make()).first;
+  return it->second;
 }
 
-// 1 MB with 20,000 tags that never close, and slashes in the text between.
-std::string UnclosedPage() {
-  static const char* const kTags[] = {"<br>", "<img src=\"a.png\">", "<meta name=\"x\">",
-                                      "<input type=\"text\">", "<hr>"};
-  std::string page;
-  const size_t filler = (1 << 20) / 20000;
-  for (int i = 0; i < 20000; ++i) {
-    page += kTags[i % 5];
-    std::string text = "text 1/2 and a/z path ";
-    while (text.size() < filler - 12) text += "x/y ";
-    page += text;
-  }
-  return page;
+void CountBytes(benchmark::State& state, size_t bytes) {
+  state.counters["ns_per_byte"] = benchmark::Counter(
+      static_cast<double>(bytes),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
-// 1 MB with 20,000 tags of distinct names.
-std::string DistinctPage() {
-  std::string page;
-  const size_t filler = (1 << 20) / 20000;
-  for (int i = 0; i < 20000; ++i) {
-    page += "<k" + std::to_string(i) + " class=\"c\">";
-    std::string text = "text 1/2 and k/z path ";
-    while (text.size() < filler - 20) text += "x/y ";
-    page += text;
-  }
-  return page;
-}
-
-std::string PageNamed(int which) {
-  switch (which) {
-    case 0: return RealisticPage();
-    case 1: return UnclosedPage();
-    default: return DistinctPage();
-  }
-}
-
-const char* const kNames[] = {"realistic", "unclosed", "distinct"};
-
-void BM_Scan(benchmark::State& state) {
-  const std::string bytes = PageNamed(static_cast<int>(state.range(0)));
-  const Text page = TextFromBytes(bytes);
+// A fresh parser per page, as the tool makes one; the text is moved in and
+// taken back, so that only the scan is timed.
+void BM_Scan(benchmark::State& state, const Page& page) {
+  const std::string& bytes = Bytes(page);
+  Text text = TextFromBytes(bytes);
   size_t elements = 0;
   for (auto _ : state) {
     auto parser = TWebParser::Create();
-    parser->LoadFromString(page);
+    parser->LoadFromString(std::move(text));
     elements = parser->Elements.size();
     benchmark::DoNotOptimize(elements);
+    text = std::move(parser->PageData);
   }
-  state.SetLabel(kNames[state.range(0)]);
   state.counters["elements"] = static_cast<double>(elements);
-  state.counters["ns_per_byte"] = benchmark::Counter(
-      static_cast<double>(bytes.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+  CountBytes(state, bytes.size());
 }
 
-void BM_Memchr(benchmark::State& state) {
-  const std::string bytes = PageNamed(static_cast<int>(state.range(0)));
+void BM_Memchr(benchmark::State& state, const Page& page) {
+  const std::string& bytes = Bytes(page);
   for (auto _ : state) {
     size_t found = 0;
     const char* p = bytes.data();
@@ -109,19 +77,38 @@ void BM_Memchr(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
   }
-  state.SetLabel(kNames[state.range(0)]);
-  state.counters["ns_per_byte"] = benchmark::Counter(
-      static_cast<double>(bytes.size()),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
-      benchmark::Counter::kIs1000);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+  CountBytes(state, bytes.size());
 }
 
-void Pages(benchmark::internal::Benchmark* b) {
-  b->ArgName("page")->DenseRange(0, 2);
+// What the tool does with a command page once it has it: the scan and the
+// five readers, which ask the element queries.
+void BM_CommandPage(benchmark::State& state, const Page& page) {
+  const std::string& bytes = Bytes(page);
+  Text text = TextFromBytes(bytes);
+  auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=EntityMove");
+  for (auto _ : state) {
+    auto parser = TWebParser::Create();
+    parser->LoadFromString(std::move(text));
+    command->GetName(*parser);
+    command->GetCommand(*parser);
+    command->GetExample(*parser);
+    command->GetDescription(*parser);
+    command->GetCommandInfo(*parser);
+    text = std::move(parser->PageData);
+  }
+  if (command->Command.empty() || command->CommandInfo.empty()) state.SkipWithError("no record");
+  CountBytes(state, bytes.size());
 }
-BENCHMARK(BM_Scan)->Apply(Pages);
-BENCHMARK(BM_Memchr)->Apply(Pages);
+
+const bool kRegistered = [] {
+  for (const Page& page : kPages) {
+    const std::string name = page.name;
+    benchmark::RegisterBenchmark(("BM_Scan/" + name).c_str(), BM_Scan, page);
+    benchmark::RegisterBenchmark(("BM_Memchr/" + name).c_str(), BM_Memchr, page);
+  }
+  benchmark::RegisterBenchmark("BM_CommandPage/realistic", BM_CommandPage, kPages[0]);
+  return true;
+}();
 
 }  // namespace
 }  // namespace kelvara

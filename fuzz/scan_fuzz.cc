@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const auto reference = kelvara::testing::PlainScan(page);
   Check(reference.size() == parser->Elements.size());
   for (size_t i = 0; i < reference.size(); ++i) {
-    const auto& e = *parser->Elements[i];
+    const kelvara::TElement& e = parser->Elements[i];
     Check(e.ContentStart >= 1 && e.ContentSize >= -1);
     Check(reference[i] == std::make_tuple(e.Name, e.Parameters, e.ContentStart, e.ContentSize));
     e.GetContent(page);
@@ -54,15 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const auto matches = parser->GetElements(name, parameters);
   const Text content = parser->GetElementContent(name, parameters, index);
   if (index >= 0 && static_cast<size_t>(index) < matches.size()) {
-    Check(content == matches[static_cast<size_t>(index)]->GetContent(page));
+    Check(content == matches[static_cast<size_t>(index)]->GetContent(parser->PageData));
   } else {
     Check(content.empty());
   }
   const auto first = parser->GetElement(name, parameters);
   Check(matches.empty() ? first == nullptr : first == matches.front());
   if (first) {
-    const auto next = parser->GetNextElement(first.get());
-    Check(next == nullptr || next.get() != first.get());
+    const auto next = parser->GetNextElement(first);
+    Check(next == (first == &parser->Elements.back() ? nullptr : first + 1));
   }
   return 0;
 }

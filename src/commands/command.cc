@@ -95,7 +95,7 @@ int TCommand::GetDescription(const TWebParser& page) {
     if (CompareText(LowerText(heading->GetContent(page.PageData)), u" description ") != 0) {
       continue;
     }
-    const auto next = page.GetNextElement(heading.get());
+    const auto next = page.GetNextElement(heading);
     if (next && CompareText(next->Name, u"p") == 0) {
       Description = next->GetContent(page.PageData);
     }

@@ -2,7 +2,6 @@
 #define KELVARA_SCAN_ELEMENT_H_
 
 #include <cstdint>
-#include <memory>
 
 #include "runtime/text.h"
 
@@ -10,11 +9,15 @@ namespace kelvara {
 
 // One element the page scanner found: its tag name and raw attribute text,
 // and where its content stands in the page text it was scanned from.
-// Records are shared, never copied: queries hand out the parser's own.
+// Name and Parameters point into that page text, which the parser keeps
+// while it holds the record; queries hand out the parser's own records.
 class TElement {
  public:
-  static std::shared_ptr<TElement> Create(Text name, Text parameters,
-                                          int32_t content_start, int32_t content_size);
+  // A record over texts that the caller keeps alive as long as the record.
+  static TElement Create(TextView name, TextView parameters, int32_t content_start,
+                         int32_t content_size) {
+    return TElement{name, parameters, content_start, content_size};
+  }
 
   // The content, taken from `page`: the text the element was scanned from.
   Text GetContent(TextView page) const;
@@ -23,8 +26,8 @@ class TElement {
   // began with it: an absent attribute may yield other characters.
   Text GetParameter(TextView name) const;
 
-  Text Name;
-  Text Parameters;
+  TextView Name;
+  TextView Parameters;
   int32_t ContentStart = 0;  // at least 1 for every scanned element
   int32_t ContentSize = 0;   // -1: the content runs to the end of the page
 };

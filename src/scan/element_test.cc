@@ -24,17 +24,17 @@ TEST(GetParameterTest, Table) {
       {u"href='x'", u"href", u"x'"},
   };
   for (const Case& c : cases) {
-    const auto element = TElement::Create(u"a", c.parameters, 1, 0);
-    EXPECT_EQ(element->GetParameter(c.name), c.value)
+    const TElement element = TElement::Create(u"a", c.parameters, 1, 0);
+    EXPECT_EQ(element.GetParameter(c.name), c.value)
         << BytesFromText(c.parameters) << " / " << BytesFromText(c.name);
   }
 }
 
 TEST(GetContentTest, Edges) {
-  const auto element = TElement::Create(u"p", u"", 4, 2);
-  EXPECT_EQ(element->GetContent(u"<p>Hi</p>"), u"Hi");
-  EXPECT_EQ(element->GetContent(u"ab"), u"");
-  EXPECT_EQ(TElement::Create(u"b", u"", 4, -1)->GetContent(u"<b>/bin</b>"), u"/bin</b>");
+  const TElement element = TElement::Create(u"p", u"", 4, 2);
+  EXPECT_EQ(element.GetContent(u"<p>Hi</p>"), u"Hi");
+  EXPECT_EQ(element.GetContent(u"ab"), u"");
+  EXPECT_EQ(TElement::Create(u"b", u"", 4, -1).GetContent(u"<b>/bin</b>"), u"/bin</b>");
 }
 
 class QueryTest : public ::testing::Test {
@@ -80,27 +80,28 @@ TEST_F(QueryTest, ContentByIndex) {
   EXPECT_EQ(parser_->GetElementContent(u"td", u"", 1), u"two");
 }
 
-TEST_F(QueryTest, RecordsAreSharedNotCopied) {
+TEST_F(QueryTest, QueriesHandOutTheParsersOwnRecords) {
   const auto first = parser_->GetElements(u"li", u"NULL");
   const auto second = parser_->GetElements(u"li", u"NULL");
   ASSERT_EQ(first.size(), 3u);
   EXPECT_NE(&first, &second);
-  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].get(), second[i].get());
-  EXPECT_EQ(parser_->GetElement(u"LI", u"NULL").get(), first[0].get());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first[0], &parser_->Elements[5]);  // td, TD, Td, td NULL, ul, then li
+  EXPECT_EQ(parser_->GetElement(u"LI", u"NULL"), first[0]);
   EXPECT_EQ(parser_->GetElement(u"ol", u"NULL"), nullptr);
   EXPECT_TRUE(parser_->GetElements(u"ol", u"NULL").empty());
 }
 
 TEST_F(QueryTest, NextElementByIdentity) {
   const auto li = parser_->GetElement(u"li", u"NULL");
-  EXPECT_EQ(parser_->GetNextElement(li.get())->GetContent(parser_->PageData), u"b");
-  EXPECT_EQ(parser_->GetNextElement(parser_->Elements.back().get()), nullptr);
+  EXPECT_EQ(parser_->GetNextElement(li)->GetContent(parser_->PageData), u"b");
+  EXPECT_EQ(parser_->GetNextElement(&parser_->Elements.back()), nullptr);
   // An element with the same fields from another parser is not in this list.
   auto other = TWebParser::Create();
   other->LoadFromString(parser_->PageData);
-  EXPECT_EQ(parser_->GetNextElement(other->Elements.front().get()), nullptr);
-  const auto copy = TElement::Create(li->Name, li->Parameters, li->ContentStart, li->ContentSize);
-  EXPECT_EQ(parser_->GetNextElement(copy.get()), nullptr);
+  EXPECT_EQ(parser_->GetNextElement(&other->Elements.front()), nullptr);
+  const TElement copy = TElement::Create(li->Name, li->Parameters, li->ContentStart, li->ContentSize);
+  EXPECT_EQ(parser_->GetNextElement(&copy), nullptr);
 }
 
 }  // namespace

@@ -1,36 +1,57 @@
 #ifndef KELVARA_SCAN_TAG_SCAN_H_
 #define KELVARA_SCAN_TAG_SCAN_H_
 
-// The scan behind TWebParser::ParseElements, in two passes: first every
-// candidate tag of the page, then the closing text ("/" + name) of all of
-// them in one sweep over the page's slashes, so that tags which never close
-// (<br>, <img>, <meta>) do not each read on to the end of the page.
+// The scan behind TWebParser::ParseElements: one pass over the page for its
+// opening tags and its slashes, then one sweep over the slashes from the
+// last one back that finds the closing text ("/" + name) of every tag.
+// Short names go through a trie, walked once from each slash; the others
+// through the backward matcher. Either way the work grows with the page's
+// length, whatever the page holds.
 
 #include <cstdint>
 #include <vector>
 
 #include "runtime/text.h"
+#include "scan/backward_matcher.h"
+#include "scan/name_trie.h"
 
 namespace kelvara {
 
-// An opening tag: positions count from 1, as in the page text.
+// An opening tag, by 0-based positions in the page text (which fit in 32
+// bits, as the element's fields do).
 struct TagSpan {
-  int32_t open;         // the "<"
-  int32_t close;        // the first ">" after it; 0 when there is none
-  int32_t name_length;  // the name starts right after the "<"
-  int32_t closing = 0;  // the first "/" + name at or after the search start; 0 if none
+  int32_t open;      // the "<"
+  int32_t close;     // the first ">" after it; the page's size when there is none
+  int32_t name_end;  // the first space or ">" after the "<", or the page's size
+  int32_t closing;   // the "/" of the first "/" + name from the search start; -1 if none
+  int32_t name;      // the scan's own: the name's id in the trie, or ~ its number in the matcher
 };
 
-// The 0-based index of the first `c` in `text` from `from` on, or its size.
-size_t FindChar(TextView text, char16_t c, size_t from);
+// Keeps its tables from page to page, so that a scan allocates nothing
+// once the pages stop growing.
+class TagScanner {
+ public:
+  // Every opening tag of `page` in order with its closing text, searched
+  // from the character after its ">" (from the first character when it has
+  // none). Closing tags ("</x>") and tags that close themselves ("<x/>")
+  // are left out. Valid until the next Scan.
+  const std::vector<TagSpan>& Scan(TextView page);
 
-// Every opening tag of the page in order: closing tags ("</x>") and tags
-// that close themselves ("<x/>") are left out. `closing` is not set.
-std::vector<TagSpan> FindOpeningTags(TextView page);
+ private:
+  void FindTags(TextView page);
+  void AddTag(TextView page, size_t at, size_t name_end, size_t close);
+  void FindClosings(TextView page);
+  void Pass(TextView page, size_t slash);
+  // The closing text of a tag whose search starts at `start`, once the
+  // slashes from there on are passed.
+  int32_t Closing(size_t tag, int32_t start);
 
-// Sets `closing` of every tag: the first "/" + name at or after the character
-// after its ">" (from the first character of the page when it has no ">").
-void FindClosings(TextView page, std::vector<TagSpan>& tags);
+  std::vector<TagSpan> tags_;
+  std::vector<int32_t> slashes_;
+  std::vector<int32_t> next_at_;  // per trie id: the nearest "/" + name passed
+  NameTrie trie_;
+  BackwardMatcher matcher_;
+};
 
 }  // namespace kelvara
 

@@ -15,8 +15,8 @@ using testing::PlainScan;
 
 std::vector<PlainElement> Scanned(const TWebParser& parser) {
   std::vector<PlainElement> out;
-  for (const auto& e : parser.Elements) {
-    out.emplace_back(e->Name, e->Parameters, e->ContentStart, e->ContentSize);
+  for (const TElement& e : parser.Elements) {
+    out.emplace_back(e.Name, e.Parameters, e.ContentStart, e.ContentSize);
   }
   return out;
 }
@@ -72,51 +72,96 @@ TEST(ScanTest, ContentOfTheExamples) {
   auto parser = TWebParser::Create();
   parser->LoadFromString(u"<div><div>x</div>y</div>");
   ASSERT_EQ(parser->Elements.size(), 2u);
-  EXPECT_EQ(parser->Elements[0]->GetContent(parser->PageData), u"<div>x");
-  EXPECT_EQ(parser->Elements[1]->GetContent(parser->PageData), u"x");
+  EXPECT_EQ(parser->Elements[0].GetContent(parser->PageData), u"<div>x");
+  EXPECT_EQ(parser->Elements[1].GetContent(parser->PageData), u"x");
   parser->Clear();
   parser->LoadFromString(u"<b>/bin</b>");
-  EXPECT_EQ(parser->Elements[0]->GetContent(parser->PageData), u"/bin</b>");
+  EXPECT_EQ(parser->Elements[0].GetContent(parser->PageData), u"/bin</b>");
 }
 
 // Random pages over a small alphabet rich in markup characters, so that
 // every rule of the scan is met often.
-Text RandomPage(std::mt19937& random, size_t length) {
-  static const char16_t kPieces[][8] = {
-      u"<",  u">",  u"/",   u" ",    u"a",     u"b",    u"br", u"<a>", u"</a>",
-      u"<b ", u"/b", u"<br>", u"<td>", u"</td>", u"x=\"", u"\"", u"<>",  u"</",
-      u"<A", u"\u00C9", u"<\u00E9>", u"/\u00E9"};
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+const std::vector<Text> kMarkupPieces = {
+    u"<",  u">",  u"/",   u" ",    u"a",     u"b",    u"br", u"<a>", u"</a>",
+    u"<b ", u"/b", u"<br>", u"<td>", u"</td>", u"x=\"", u"\"", u"<>",  u"</",
+    u"<A", u"\u00C9", u"<\u00E9>", u"/\u00E9"};
+
+// Pieces that make the names the trie does not take, and text that they
+// match: names with a "/" in them, names longer than the trie's limit
+// (repeated words, runs of "<"), and few separators.
+const std::vector<Text> kLongNamePieces = {
+    u"<", u"/", u"a", u"b", u"ab/", u"<a/", u"/a/b", u"<<<<", u" ", u">",
+    u"abababababababababab", u"<abababababababababab", u"/abababababababababab",
+    u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"};
+
+Text RandomPage(std::mt19937& random, const std::vector<Text>& pieces, size_t length) {
+  std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1);
   Text page;
-  while (page.size() < length) page += kPieces[pick(random)];
+  while (page.size() < length) page += pieces[pick(random)];
   return page;
 }
 
 TEST(ScanTest, AgreesWithThePlainRuleOnGeneratedPages) {
   std::mt19937 random(20261213);
   for (int round = 0; round < 3000; ++round) {
-    const Text page = RandomPage(random, 1 + round % 200);
+    const Text page = RandomPage(random, kMarkupPieces, 1 + round % 200);
+    ASSERT_EQ(Scan(page), PlainScan(page)) << BytesFromText(page);
+  }
+  for (int round = 0; round < 3000; ++round) {
+    const Text page = RandomPage(random, kLongNamePieces, 1 + round % 400);
     ASSERT_EQ(Scan(page), PlainScan(page)) << BytesFromText(page);
   }
 }
 
 TEST(ScanTest, AgreesWithThePlainRuleOnLongNames) {
-  // Names past the trie's limit take the direct search.
   const Text long_name(100, u'n');
   const Text pages[] = {
       u"<" + long_name + u">x/" + long_name + u" <" + long_name + u" a>/" + long_name,
       u"/" + long_name + u"<<<<" + long_name,
       u"<" + long_name + u"\u00E9>/" + long_name,
+      // A name's matches far apart and close together, so that the
+      // backward reading both starts afresh and goes on.
+      u"<" + long_name + u">/" + long_name + Text(300, u'x') + u"/" + long_name + u"/" +
+          long_name + u"/n/" + long_name,
+      // Every "<" of a run names the rest of it; some of those follow a slash.
+      Text(40, u'<') + u">" + u"/" + Text(30, u'<') + u"/" + Text(39, u'<') + u"/<<",
+      Text(50, u'<') + u"/" + Text(20, u'<') + u" " + Text(25, u'<'),
   };
-  for (const Text& page : pages) EXPECT_EQ(Scan(page), PlainScan(page));
+  for (const Text& page : pages) EXPECT_EQ(Scan(page), PlainScan(page)) << BytesFromText(page);
+}
+
+TEST(ScanTest, AgreesWithThePlainRuleOnAPageAgainstTheClosingSearch) {
+  // Long names met again by near misses and by their closing text, runs of
+  // "<" with slashes in them, and a tail without ">" whose tags search from
+  // the first character (and find a name with a slash there).
+  Text page = u"x/b/<" + Text(70, u'a') + u"z ";
+  for (int n = 0; n < 12; ++n) {
+    const Text name = Text(60 + n * 7, static_cast<char16_t>(u'a' + n % 3)) + u"z";
+    page += u"<" + name + u" id=\"" + CharText(u'0' + n) + u"\">";
+    page += u"/" + name.substr(0, name.size() - 1) + u"! a/b//c ";
+    if (n % 3 == 0) page += u"</" + name + u">";
+    for (int run = 0; run < 3; ++run) page += u"<<<<<<<<<</<<<<<";
+    page += u" //// x>";
+  }
+  for (int n = 0; n < 4; ++n) page += u"<a/<b/<" + Text(70, u'a') + u"z ";
+  EXPECT_EQ(Scan(page), PlainScan(page));
 }
 
 TEST(ScanTest, LoadFromStringKeepsEarlierElementsUntilClear) {
   auto parser = TWebParser::Create();
+  // A text this short may be kept inside the string object itself: the
+  // earlier element's name and parameters must still read right.
+  parser->LoadFromString(u"<i x>/i");
+  parser->LoadFromString(u"<b>/b");
+  ASSERT_EQ(parser->Elements.size(), 2u);
+  EXPECT_EQ(parser->Elements[0].Name, u"i");
+  EXPECT_EQ(parser->Elements[0].Parameters, u"x");
+  EXPECT_EQ(parser->Elements[1].Name, u"b");
+  parser->Clear();
   parser->LoadFromString(u"<p>a</p>");
   parser->LoadFromString(u"<i>bb</i>");
   ASSERT_EQ(parser->Elements.size(), 2u);
-  EXPECT_EQ(parser->Elements[0]->Name, u"p");
+  EXPECT_EQ(parser->Elements[0].Name, u"p");
   EXPECT_EQ(parser->PageData, u"<i>bb</i>");
   parser->Clear();
   EXPECT_TRUE(parser->Elements.empty());
@@ -140,7 +185,7 @@ TEST_F(ResourceTest, LinesAreJoinedWithNothingBetween) {
   parser->LoadFromURL(url);
   EXPECT_EQ(parser->PageData, u"<ahref=\"x\">t</ahref=\"x\">");
   ASSERT_EQ(parser->Elements.size(), 1u);
-  EXPECT_EQ(parser->Elements[0]->Name, u"ahref=\"x\"");
+  EXPECT_EQ(parser->Elements[0].Name, u"ahref=\"x\"");
   EXPECT_FALSE(parser->Stream == nullptr);
 }
 

@@ -1,0 +1,80 @@
+#ifndef KELVARA_SCAN_CHAR_SEARCH_H_
+#define KELVARA_SCAN_CHAR_SEARCH_H_
+
+// Searches of a page text for one character or either of two, eight
+// characters at a time with SSE2 (every x86-64 processor has it), four at a
+// time in a 64-bit word elsewhere.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/text.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELVARA_SCAN_SSE2 1
+#endif
+
+namespace kelvara {
+
+// The 0-based index of the first character from `from` on that is `c` or
+// `d`, or the text's size.
+inline size_t FindEither(TextView text, char16_t c, char16_t d, size_t from) {
+  const char16_t* data = text.data();
+  const size_t n = text.size();
+  size_t i = from;
+#ifdef KELVARA_SCAN_SSE2
+  const __m128i want_c = _mm_set1_epi16(static_cast<short>(c));
+  const __m128i want_d = _mm_set1_epi16(static_cast<short>(d));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(chunk, want_c), _mm_cmpeq_epi16(chunk, want_d));
+    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    // The lowest lane flagged by the zero-lane test is always a true one.
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    constexpr uint64_t kHighs = 0x8000800080008000ull;
+    const auto zero_lanes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    for (; i + 4 <= n; i += 4) {
+      uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      const uint64_t hits = zero_lanes(word ^ (kOnes * c)) | zero_lanes(word ^ (kOnes * d));
+      if (hits != 0) return i + static_cast<size_t>(std::countr_zero(hits)) / 16;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] == c || data[i] == d) return i;
+  }
+  return n;
+}
+
+inline size_t FindChar(TextView text, char16_t c, size_t from) {
+  return FindEither(text, c, c, from);
+}
+
+// How many characters right before `a` and right before `b` agree, read
+// leftwards from there, up to `most` (which neither may exceed).
+inline size_t CommonBefore(TextView text, size_t a, size_t b, size_t most) {
+  const char16_t* data = text.data();
+  size_t k = 0;
+#ifdef KELVARA_SCAN_SSE2
+  for (; k + 8 <= most; k += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + a - k - 8));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + b - k - 8));
+    const auto differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) << 16;
+    // The highest lane is the character nearest to `a`.
+    if (differ != 0) return k + static_cast<size_t>(std::countl_zero(differ)) / 2;
+  }
+#endif
+  while (k < most && data[a - k - 1] == data[b - k - 1]) ++k;
+  return k;
+}
+
+}  // namespace kelvara
+
+#endif  // KELVARA_SCAN_CHAR_SEARCH_H_

@@ -1,0 +1,50 @@
+#include "scan/char_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kelvara {
+namespace {
+
+// Texts over a few characters, of every length around the widths the
+// searches work in, compared with a plain loop from every start.
+TEST(CharSearchTest, AgreesWithAPlainLoop) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, 3);
+  const char16_t kChars[] = {u'a', u'<', u'/', u'\u0100'};
+  for (size_t length = 0; length < 40; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      Text text;
+      for (size_t i = 0; i < length; ++i) text += kChars[pick(random)];
+      for (size_t from = 0; from <= length; ++from) {
+        size_t either = from;
+        while (either < length && text[either] != u'<' && text[either] != u'/') ++either;
+        EXPECT_EQ(FindEither(text, u'<', u'/', from), either) << BytesFromText(text) << " " << from;
+        size_t one = from;
+        while (one < length && text[one] != u'\u0100') ++one;
+        EXPECT_EQ(FindChar(text, u'\u0100', from), one);
+      }
+    }
+  }
+}
+
+TEST(CharSearchTest, CommonBeforeCountsFromTheRight) {
+  //                  0123456789012345678901234567890123
+  const Text text = u"xabcdefghijklmnopqr-abcdefghijklmnopqr";
+  const size_t a = 19;  // after the first "...pqr"
+  const size_t b = text.size();
+  EXPECT_EQ(CommonBefore(text, a, b, 19), 18u);  // up to the "x" and the "-"
+  EXPECT_EQ(CommonBefore(text, a, b, 10), 10u);  // no more than asked
+  EXPECT_EQ(CommonBefore(text, a, b, 0), 0u);
+  EXPECT_EQ(CommonBefore(text, a - 1, b, 18), 0u);  // "q" against "r"
+  // A difference in every place of an eight-wide block.
+  for (size_t at = 1; at <= 18; ++at) {
+    Text changed = text;
+    changed[a - at] = u'#';
+    EXPECT_EQ(CommonBefore(changed, a, b, 19), at - 1) << at;
+  }
+}
+
+}  // namespace
+}  // namespace kelvara

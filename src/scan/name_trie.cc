@@ -1,0 +1,34 @@
+#include "scan/name_trie.h"
+
+namespace kelvara {
+
+NameTrie::NameTrie() { Clear(); }
+
+void NameTrie::Clear() {
+  name_ids_.assign(1, -1);
+  children_.Clear();
+  name_count_ = 0;
+}
+
+int32_t NameTrie::InsertShort(TextView name) {
+  int32_t node = 0;
+  for (const char16_t c : name) {
+    // The nodes before the slash stay: they are no name's end.
+    if (c == u'/') return -1;
+    const int32_t child = Child(node, c);
+    node = child >= 0 ? child : AddChild(node, c);
+  }
+  int32_t& id = name_ids_[static_cast<size_t>(node)];
+  if (id < 0) id = name_count_++;
+  return id;
+}
+
+int32_t NameTrie::AddChild(int32_t node, char16_t c) {
+  const auto added = static_cast<int32_t>(name_ids_.size());
+  name_ids_.push_back(-1);
+  children_.AddNode();
+  children_.Add(node, c, added);
+  return added;
+}
+
+}  // namespace kelvara
