@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELVARA_RUNTIME_SSE2 1
+#endif
+
 
 namespace kelvara {
 namespace {
@@ -24,27 +29,51 @@ bool HasLineEndByte(uint64_t word) {
          HasZeroByte(word ^ (kOnes * '\r'));
 }
 
+// The length of the run at the start of `in` (at most `size` bytes) that
+// holds no CR, LF or NUL, found sixteen bytes at a time with SSE2 (every
+// x86-64 processor has it), eight at a time in a 64-bit word elsewhere; it
+// may stop short of the first line end, never past it.
+size_t PlainRun(const char* in, size_t size) {
+  size_t i = 0;
+#ifdef KELVARA_RUNTIME_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+        _mm_cmpeq_epi8(chunk, nul));
+    if (_mm_movemask_epi8(stops) != 0) return i;
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if (HasLineEndByte(word)) return i;
+  }
+  return i;
+}
+
 // Copies `bytes` to `out` without their CR, LF and NUL bytes; gives the
-// number of bytes written. Eight bytes at a time while none of them is one.
+// number of bytes written. Runs without a line end go in one copy.
 size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
   const char* in = bytes.data();
   const size_t size = bytes.size();
   size_t kept = 0;
   size_t i = 0;
   while (i < size) {
-    if (i + 8 <= size) {
-      uint64_t word;
-      std::memcpy(&word, in + i, 8);
-      if (!HasLineEndByte(word)) {
-        std::memcpy(out + kept, &word, 8);
-        kept += 8;
-        i += 8;
-        continue;
-      }
+    const size_t run = PlainRun(in + i, size - i);
+    std::memcpy(out + kept, in + i, run);
+    kept += run;
+    i += run;
+    // Byte by byte up to and past the next line end (or to the end).
+    for (const size_t stop = std::min(size, i + 16); i < stop;) {
+      const char c = in[i++];
+      out[kept] = c;
+      if (c == '\n' || c == '\r' || c == '\0') break;
+      ++kept;
     }
-    const char c = in[i++];
-    out[kept] = c;
-    kept += static_cast<size_t>(c != '\n' && c != '\r' && c != '\0');
   }
   return kept;
 }

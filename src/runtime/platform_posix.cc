@@ -22,7 +22,9 @@ void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 void KeepFreedMemory() {
 #ifdef __GLIBC__
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  // Real pages (under 1 MB, 2 MB as text) stay in the heap; a page near the
+  // size cap gets memory of its own, handed back as soon as it is freed.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
 }
 

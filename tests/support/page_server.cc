@@ -50,15 +50,7 @@ void PageServer::Accept() {
 }
 
 void PageServer::Serve(LoopbackSocket client) {
-  std::string request;
-  char buffer[4096];
-  while (request.find("\r\n\r\n") == std::string::npos) {
-    if (!WaitReadable(client, milliseconds(5000))) break;
-    const int64_t n = ReceiveSome(client, buffer, sizeof buffer);
-    if (n <= 0) break;
-    request.append(buffer, static_cast<size_t>(n));
-  }
-  const std::string target = TargetOf(request);
+  const std::string target = TargetOf(ReceiveRequest(client));
   {
     std::lock_guard<std::mutex> lock(mutex_);
     targets_.push_back(target);

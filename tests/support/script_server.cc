@@ -24,18 +24,24 @@ std::string ScriptServer::Request() {
   return request_;
 }
 
+std::string ReceiveRequest(LoopbackSocket client) {
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    if (!WaitReadable(client, std::chrono::milliseconds(5000))) break;
+    const int64_t n = ReceiveSome(client, buffer, sizeof buffer);
+    if (n <= 0) break;
+    request.append(buffer, static_cast<size_t>(n));
+  }
+  return request;
+}
+
 void ScriptServer::Serve() {
   using std::chrono::milliseconds;
   if (!WaitReadable(listener_, milliseconds(10000))) return;  // nobody came
   const LoopbackSocket client = AcceptConnection(listener_);
   if (client == kNoSocket) return;
-  char buffer[4096];
-  while (request_.find("\r\n\r\n") == std::string::npos) {
-    if (!WaitReadable(client, milliseconds(5000))) break;
-    const int64_t n = ReceiveSome(client, buffer, sizeof buffer);
-    if (n <= 0) break;
-    request_.append(buffer, static_cast<size_t>(n));
-  }
+  request_ = ReceiveRequest(client);
   for (const ScriptStep& step : script_) {
     SendSome(client, step.bytes);
     std::this_thread::sleep_for(step.pause_after);

@@ -11,12 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 namespace kelvara::testing {
 
 struct ScriptStep {
   std::string bytes;
   std::chrono::milliseconds pause_after{0};
 };
+
+// The bytes a client sends up to the blank line that ends its request, or
+// what came before it stopped sending.
+std::string ReceiveRequest(LoopbackSocket client);
 
 class ScriptServer {
  public:
