@@ -13,10 +13,10 @@ import random
 import shutil
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-spec = importlib.util.spec_from_file_location(
+found = importlib.util.spec_from_file_location(
     "sample_wiki", os.path.join(TOP, "sample-wiki", "generate.py"))
-wiki = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(wiki)
+wiki = importlib.util.module_from_spec(found)
+found.loader.exec_module(wiki)
 
 WORDS = ("entity mesh surface camera world light pivot brush texture vertex triangle "
          "collision body joint sound channel timer buffer shader terrain").split()
