@@ -71,7 +71,7 @@ class Walk {
     first_page_ = false;
     report_.Add(category);
 
-    const std::vector<Text> members = MemberAddresses(std::move(category.text));
+    const std::vector<Text> members = MemberAddresses(category.text);
     for (const Text& member : members) {
       if (IsWikiAddress(member)) fetcher_.Queue(member);
     }

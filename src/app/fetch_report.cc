@@ -7,8 +7,9 @@ namespace {
 
 std::string Shown(TextView url) { return "http://" + BytesFromText(url); }
 
-std::string Counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+// "1 page", "3 pages"
+std::string Pages(size_t count) {
+  return std::to_string(count) + (count == 1 ? " page" : " pages");
 }
 
 // "a, b, c and 4 more"
@@ -53,17 +54,17 @@ void FetchReport::Add(const FetchedPage& page) {
 std::vector<std::string> FetchReport::Lines(size_t commands_kept) const {
   std::vector<std::string> lines;
   if (!not_fetched_.empty()) {
-    lines.push_back(Counted(not_fetched_.size(), "page", "pages") +
+    lines.push_back(Pages(not_fetched_.size()) +
                     " could not be fetched: " + AddressList(not_fetched_));
   }
   for (const auto& [status, addresses] : by_status_) {
     const std::string answer =
         status == 0 ? "answered without a status line" : "answered with status " + std::to_string(status);
-    lines.push_back(Counted(addresses.size(), "page", "pages") + " " + answer + ": " +
+    lines.push_back(Pages(addresses.size()) + " " + answer + ": " +
                     AddressList(addresses));
   }
   if (!cut_.empty()) {
-    lines.push_back(Counted(cut_.size(), "page", "pages") + " passed " +
+    lines.push_back(Pages(cut_.size()) + " passed " +
                     std::to_string(kMaxBodyBytes >> 20) + " MiB and " +
                     (cut_.size() == 1 ? "was" : "were") + " cut there: " + AddressList(cut_));
   }

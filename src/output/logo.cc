@@ -11,8 +11,7 @@
 namespace kelvara {
 namespace {
 
-// Opened once on its own, so that a failed copy afterwards is the
-// destination's.
+// Asked only after a failed copy, to tell whose failure it was.
 bool LogoIsReadable() {
   const std::unique_ptr<TStream> logo = OpenSeekableForReading(kLogoPath);
   if (!logo) return false;
@@ -23,14 +22,15 @@ bool LogoIsReadable() {
 }  // namespace
 
 void CopyLogo(TextView destination) {
+  errno = 0;
+  if (DuplicateFile(kLogoPath, destination) == 1) return;
+  const int error = errno != 0 ? errno : EIO;
+  // A logo that cannot be read leaves the destination untouched.
   if (!LogoIsReadable()) {
     ReportFileProblem("cannot read the logo", AbsolutePath(kLogoPath), LastOpenError(),
                       "; no logo was copied");
     return;
   }
-  errno = 0;
-  if (DuplicateFile(kLogoPath, destination) == 1) return;
-  const int error = errno != 0 ? errno : EIO;
   // A missing doc folder has been reported with the reference page.
   if (PathKind(DirectoryPart(destination)) != 2) return;
   ReportFileProblem("cannot copy the logo to", destination, error, "");
