@@ -1,5 +1,6 @@
-// Reading a 1 MB page over loopback: the page stream's ReadLine until Eof
-// against a plain loop of large recv calls on the same response.
+// Reading a 1 MB page over loopback: the page stream's ReadLine until Eof,
+// and the page fetch that the walk uses, against a plain loop of large recv
+// calls on the same response.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,8 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "runtime/http_stream_factory.h"
-#include "runtime/socket_stream.h"
+#include "io/stream_factory.h"
+#include "net/http_client.h"
+#include "net/http_stream_factory.h"
 
 namespace kelvara {
 namespace {
@@ -75,9 +77,10 @@ std::string MegabytePage() {
 void BM_PageStream(benchmark::State& state) {
   const std::string response = MegabytePage();
   PageServer server(response);
+  HttpClient http({server.port(), kMaxBodyBytes, SocketTimeouts()});
+  THTTPStreamFactory handler(http);
   for (auto _ : state) {
-    auto client = TSocketStream::CreateClient(u"127.0.0.1", server.port());
-    auto page = RequestPage(std::move(client), u"127.0.0.1", u"/");
+    auto page = OpenResourceForReading(u"http::127.0.0.1/");
     size_t characters = 0;
     do {
       characters += page->ReadLine().size();
@@ -87,6 +90,17 @@ void BM_PageStream(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(response.size()));
 }
 BENCHMARK(BM_PageStream)->Unit(benchmark::kMillisecond);
+
+void BM_PageFetch(benchmark::State& state) {
+  const std::string response = MegabytePage();
+  PageServer server(response);
+  HttpClient http({server.port(), kMaxBodyBytes, SocketTimeouts()});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(http.Fetch(u"127.0.0.1/").text.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(response.size()));
+}
+BENCHMARK(BM_PageFetch)->Unit(benchmark::kMillisecond);
 
 void BM_RecvLoop(benchmark::State& state) {
   const std::string response = MegabytePage();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commands/command.h"
-#include "runtime/platform.h"
+#include "platform/platform.h"
 #include "scan/web_parser.h"
 #include "scan_pages.h"
 

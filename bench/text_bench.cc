@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace kelvara {
 namespace {

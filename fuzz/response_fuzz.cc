@@ -1,7 +1,8 @@
 // Feeds an arbitrary response, cut into pieces at arbitrary places, to the
-// response reader of the page fetcher, and checks its page text against the
-// line reading of a page stream over the same bytes: the head skipped up to
-// its first empty line, then every line read and joined.
+// response reader in both of its forms, and checks them against the plain
+// line reading of a stream over the same bytes: the head skipped line by
+// line up to its first empty line, then every line read and joined. The
+// body kept in lines, read line by line, must give the same page text.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,9 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/http_page_reader.h"
-#include "runtime/http_stream_factory.h"
-#include "runtime/stream.h"
+#include "io/stream.h"
+#include "net/http_page_reader.h"
 
 namespace {
 
@@ -50,19 +50,37 @@ class PieceStream : public kelvara::TStream {
   size_t pos_ = 0;
 };
 
-// The plain reading: the head skip, then lines joined until the end. Gives
-// the page text and where the body began.
-std::string PlainPage(const std::string& response, size_t* body_begin) {
-  auto stream = std::make_unique<PieceStream>(response, std::vector<size_t>{});
-  PieceStream* raw = stream.get();
-  std::unique_ptr<kelvara::TStream> page =
-      kelvara::RequestPage(std::move(stream), u"h", u"/");
-  *body_begin = raw->Pos();
+// Every line of `stream` joined, the first always read.
+std::string JoinedLines(kelvara::TStream& stream) {
   Text text;
   do {
-    text += page->ReadLine();
-  } while (!page->Eof());
+    text += stream.ReadLine();
+  } while (!stream.Eof());
   return kelvara::BytesFromText(text);
+}
+
+// The plain reading: the head skipped a line at a time up to the first
+// empty line, then the lines joined until the end. Gives the page text and
+// where the body began.
+std::string PlainPage(const std::string& response, size_t* body_begin) {
+  PieceStream stream(response, {});
+  while (!stream.Eof()) {
+    if (stream.ReadLine().empty()) break;
+  }
+  *body_begin = stream.Pos();
+  return JoinedLines(stream);
+}
+
+// Feeds `response` to `reader` in the given pieces, then the rest.
+void Feed(kelvara::HttpPageReader& reader, const std::string& response,
+          const std::vector<size_t>& pieces) {
+  size_t at = 0;
+  for (const size_t piece : pieces) {
+    const size_t n = std::min(piece, response.size() - at);
+    reader.Take(std::string_view(response).substr(at, n));
+    at += n;
+  }
+  reader.Take(std::string_view(response).substr(at));
 }
 
 }  // namespace
@@ -76,13 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string response = data.ConsumeRemainingBytesAsString();
 
   kelvara::HttpPageReader reader(cap);
-  size_t at = 0;
-  for (const size_t piece : pieces) {
-    const size_t n = std::min(piece, response.size() - at);
-    reader.Take(std::string_view(response).substr(at, n));
-    at += n;
-  }
-  reader.Take(std::string_view(response).substr(at));
+  Feed(reader, response, pieces);
+  kelvara::HttpPageReader lines(cap, kelvara::BodyForm::kLines);
+  Feed(lines, response, pieces);
+  PieceStream line_stream(lines.Page(), pieces);
+  Check(lines.Cut() == reader.Cut() && lines.InBody() == reader.InBody());
+  Check(JoinedLines(line_stream) == reader.Page());
 
   size_t body_begin = 0;
   const std::string whole = PlainPage(response, &body_begin);

@@ -1,20 +1,18 @@
 #include "app/build_driver.h"
 
+#include <optional>
+
 #include "app/category_walk.h"
+#include "app/install_paths.h"
 #include "app/output_phase.h"
+#include "base/native_text.h"
 #include "commands/command_list.h"
-#include "runtime/console.h"
-#include "runtime/host.h"
-#include "runtime/native_text.h"
-#include "runtime/paths.h"
+#include "host/console.h"
+#include "host/host.h"
+#include "io/paths.h"
 
 namespace kelvara {
 namespace {
-
-InstallPaths& MutablePaths() {
-  static InstallPaths paths;
-  return paths;
-}
 
 void PrintBanner() {
   PrintLine(u"Title: Kelvara Docs Builder");
@@ -36,15 +34,12 @@ void ExplainInvalidPath(TextView chosen) {
   ReportNote("'" + Utf8FromText(folder) + "' is not a BlitzMax folder: " + why);
 }
 
-// Asks until a folder holding maxide.exe is chosen; a cancel ends the run.
-Text ChooseInstallDir() {
+// Asks until a folder holding maxide.exe is chosen; none when the user
+// cancels.
+std::optional<Text> ChooseInstallDir(const DriverHost& host) {
   for (;;) {
-    Text chosen = RequestDir(u"Select your BlitzMax directory", u"");
-    if (CompareText(chosen, u"") == 0) {
-      PrintLine(u"Exiting in 2 seconds..");
-      Pause(2000);
-      EndRun();
-    }
+    Text chosen = host.request_dir(u"Select your BlitzMax directory", u"");
+    if (CompareText(chosen, u"") == 0) return std::nullopt;
     if (CompareText(RightText(chosen, 1), u"\\") != 0) chosen += u"\\";
     if (PathKind(chosen + u"maxide.exe") != 0) {
       PrintLine(u"Path OK!");
@@ -59,27 +54,24 @@ Text ChooseInstallDir() {
 
 const char16_t kSeparatorLine[] = u"#######################################";
 
-InstallPaths PathsFor(TextView install_dir) {
-  const Text dir(install_dir);
-  return InstallPaths{
-      dir,
-      dir + u"docs\\html\\Modules\\commands.txt",
-      dir + u"mod\\kelvara.mod\\engine.mod\\doc\\commands.html",
-      dir + u"mod\\kelvara.mod\\engine.mod\\doc\\logo.png",
-  };
-}
+DriverHost ConsoleDriverHost() { return DriverHost{RequestDir, Pause}; }
 
-const InstallPaths& Paths() { return MutablePaths(); }
-
-void RunBuild() {
+int RunBuild(const DriverHost& host, HttpClient& http) {
   PrintBanner();
-  MutablePaths() = PathsFor(ChooseInstallDir());
+  const std::optional<Text> install_dir = ChooseInstallDir(host);
+  if (!install_dir) {
+    PrintLine(u"Exiting in 2 seconds..");
+    host.pause(2000);
+    return 0;
+  }
+  const InstallPaths paths = PathsFor(*install_dir);
   PrintLine(u"");
+  Problems problems;
   FetchReport report;
-  const bool reached = WalkCategories(report);
+  const bool reached = WalkCategories(http, report, problems);
   if (reached) {
-    WriteOutputs();
-    for (const std::string& line : report.Lines(CommandList().size())) ReportProblem(line);
+    WriteOutputs(paths, problems);
+    for (const std::string& line : report.Lines(CommandList().size())) problems.Report(line);
   }
   PrintLine(u"");
   PrintLine(kSeparatorLine);
@@ -87,8 +79,8 @@ void RunBuild() {
   // completion then.
   if (reached) PrintLine(u"PROCESS COMPLETE!");
   PrintLine(u"Exiting in 5 seconds..");
-  Pause(5000);
-  EndRun();
+  host.pause(5000);
+  return problems.Any() ? 1 : 0;
 }
 
 }  // namespace kelvara

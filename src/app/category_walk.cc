@@ -1,10 +1,9 @@
 #include "app/category_walk.h"
 
 #include "app/build_driver.h"
-#include "commands/command_list.h"
 #include "commands/command.h"
-#include "runtime/console.h"
-#include "runtime/page_fetcher.h"
+#include "commands/command_list.h"
+#include "net/page_fetcher.h"
 
 namespace kelvara {
 
@@ -45,7 +44,8 @@ namespace {
 // fetcher works ahead along that order; the pages come back in it.
 class Walk {
  public:
-  explicit Walk(FetchReport& report) : report_(report) {}
+  Walk(HttpClient& http, FetchReport& report, Problems& problems)
+      : report_(report), problems_(problems), fetcher_(http) {}
 
   bool Run() {
     fetcher_.Queue(CategoryAddress(kCategoryNames[0]));
@@ -65,7 +65,7 @@ class Walk {
     PrintLine(u"");
     FetchedPage category = fetcher_.Next();
     if (first_page_ && category.Unreached()) {
-      ReportProblem(UnreachableLine(category));
+      problems_.Report(UnreachableLine(category));
       return false;
     }
     first_page_ = false;
@@ -103,14 +103,15 @@ class Walk {
   }
 
   FetchReport& report_;
+  Problems& problems_;
   PageFetcher fetcher_;
   bool first_page_ = true;
 };
 
 }  // namespace
 
-bool WalkCategories(FetchReport& report) {
-  if (!Walk(report).Run()) return false;
+bool WalkCategories(HttpClient& http, FetchReport& report, Problems& problems) {
+  if (!Walk(http, report, problems).Run()) return false;
   PrintLine(kSeparatorLine);
   PrintLine(u"Sorting commands..");
   SortList(CommandList(), true, CompareCommandNames);

@@ -3,8 +3,10 @@
 
 #include <array>
 
-#include "runtime/text.h"
 #include "app/fetch_report.h"
+#include "base/text.h"
+#include "host/console.h"
+#include "net/http_client.h"
 #include "scan/web_parser.h"
 
 namespace kelvara {
@@ -26,11 +28,12 @@ Text MemberRegion(const TWebParser& page);
 // 1 when a's name sorts after b's, otherwise 0: a greater-than test.
 int CompareCommandNames(const TCommand& a, const TCommand& b);
 
-// Visits every category page, makes a record of every member link, and
-// sorts the records by name; every page fetched goes into `report`. False,
-// with the problem reported and nothing sorted, when the wiki gave no page
-// at all (its first page could not be reached).
-bool WalkCategories(FetchReport& report);
+// Visits every category page through `http`, makes a record of every member
+// link, and sorts the records by name; every page fetched goes into
+// `report`. False, with the problem reported to `problems` and nothing
+// sorted, when the wiki gave no page at all (its first page could not be
+// reached).
+bool WalkCategories(HttpClient& http, FetchReport& report, Problems& problems);
 
 }  // namespace kelvara
 

@@ -4,7 +4,7 @@
 
 #include "commands/command_list.h"
 #include "commands/command.h"
-#include "runtime/list.h"
+#include "base/list.h"
 
 namespace kelvara {
 namespace {

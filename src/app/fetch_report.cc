@@ -1,6 +1,6 @@
 #include "app/fetch_report.h"
 
-#include "runtime/http_page_reader.h"
+#include "net/http_page_reader.h"
 
 namespace kelvara {
 namespace {

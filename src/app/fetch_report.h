@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/page_fetcher.h"
+#include "net/page_fetcher.h"
 
 namespace kelvara {
 

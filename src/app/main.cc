@@ -2,18 +2,20 @@
 // installation. It takes no options; arguments are ignored.
 
 #include "app/build_driver.h"
-#include "runtime/console.h"
-#include "runtime/host.h"
-#include "runtime/http_stream_factory.h"
-#include "runtime/socket.h"
-#include "runtime/stream.h"
+#include "host/console.h"
+#include "host/host.h"
+#include "io/stream.h"
+#include "net/http_client.h"
+#include "net/http_stream_factory.h"
+#include "platform/socket.h"
 
 int main() {
   kelvara::StartHost();
   kelvara::StartSocketLibrary();
-  kelvara::InstallHttpStreamFactory();
+  kelvara::HttpClient http;
+  const kelvara::THTTPStreamFactory http_streams(http);
   try {
-    kelvara::RunBuild();
+    return kelvara::RunBuild(kelvara::ConsoleDriverHost(), http);
   } catch (const kelvara::TStreamException& failure) {
     kelvara::FailRun(failure.ToText());
   }

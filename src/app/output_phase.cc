@@ -4,20 +4,19 @@
 #include "output/html_generator.h"
 #include "output/keyword_file.h"
 #include "output/logo.h"
-#include "runtime/console.h"
-#include "runtime/paths.h"
+#include "host/console.h"
+#include "io/paths.h"
 
 namespace kelvara {
 
-void WriteOutputs() {
+void WriteOutputs(const InstallPaths& paths, Problems& problems) {
   PrintLine(u"");
   PrintLine(kSeparatorLine);
   PrintLine(u"Generating HTML..");
-  const InstallPaths& paths = Paths();
   MakeDirectory(DirectoryPart(paths.reference_page));
-  THTMLGenerator::Generate(paths.reference_page);
-  CopyLogo(paths.logo);
-  AppendKeywordFile(paths.keyword_file);
+  THTMLGenerator::Generate(paths.reference_page, problems);
+  CopyLogo(paths.logo, problems);
+  AppendKeywordFile(paths.keyword_file, problems);
 }
 
 }  // namespace kelvara

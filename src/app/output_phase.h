@@ -1,11 +1,15 @@
 #ifndef KELVARA_APP_OUTPUT_PHASE_H_
 #define KELVARA_APP_OUTPUT_PHASE_H_
 
+#include "app/install_paths.h"
+#include "host/console.h"
+
 namespace kelvara {
 
 // Makes the engine's doc folder, writes the reference page, copies the logo
-// beside it and appends the keywords, in that order.
-void WriteOutputs();
+// beside it and appends the keywords, in that order; what fails is reported
+// to `problems`.
+void WriteOutputs(const InstallPaths& paths, Problems& problems);
 
 }  // namespace kelvara
 

@@ -1,8 +1,8 @@
 #include "commands/command.h"
 
 #include "commands/command_list.h"
-#include "runtime/console.h"
-#include "runtime/http_stream_factory.h"
+#include "host/console.h"
+#include "net/http_client.h"
 
 namespace kelvara {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "runtime/text.h"
+#include "base/text.h"
 #include "scan/web_parser.h"
 
 namespace kelvara {

@@ -1,8 +1,8 @@
 #ifndef KELVARA_COMMANDS_COMMAND_LIST_H_
 #define KELVARA_COMMANDS_COMMAND_LIST_H_
 
-#include "runtime/list.h"
-#include "runtime/text.h"
+#include "base/list.h"
+#include "base/text.h"
 
 namespace kelvara {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_list.h"
-#include "runtime/stream_factory.h"
+#include "io/stream_factory.h"
 
 namespace kelvara {
 namespace {

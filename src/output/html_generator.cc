@@ -5,15 +5,15 @@
 #include "commands/command_list.h"
 #include "commands/command.h"
 #include "output/problem.h"
-#include "runtime/c_stream.h"
-#include "runtime/paths.h"
-#include "runtime/platform.h"
-#include "runtime/stream_factory.h"
+#include "io/c_stream.h"
+#include "io/paths.h"
+#include "platform/platform.h"
+#include "io/stream_factory.h"
 
 namespace kelvara {
 
-std::optional<Text> THTMLGenerator::LoadTemplate() {
-  const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath);
+std::optional<Text> THTMLGenerator::LoadTemplate(int* error) {
+  const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath, error);
   if (!stream) return std::nullopt;
   Text page;
   while (!stream->Eof()) page += CharText(stream->ReadByte());
@@ -47,45 +47,45 @@ Text BuildReferencePage(TextView page_template, const TList<TCommand>& commands)
 namespace {
 
 // Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, TextView page) {
+void WritePage(TextView path, TextView page, Problems& problems) {
   const Text part = Text(path) + u".part";
-  const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part);
+  int error = 0;
+  const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
   if (!stream) {
     const bool no_folder = PathKind(DirectoryPart(path)) != 2;
-    ReportFileProblem("cannot write the reference page", path, LastOpenError(),
+    ReportFileProblem(problems, "cannot write the reference page", path, error,
                       no_folder ? "; the Kelvara engine module must be installed in "
                                   "mod/kelvara.mod/engine.mod of the BlitzMax folder"
                                 : "");
     return;
   }
-  errno = 0;
   bool written = stream->WriteLine(page);
   written = stream->Close() && written;
   const Text native_part = ReplaceAll(part, u"\\", u"/");
   if (!written) {
-    const int error = errno != 0 ? errno : EIO;
     platform::RemoveFile(native_part);
-    ReportFileProblem("cannot write the reference page", path, error,
+    ReportFileProblem(problems, "cannot write the reference page", path,
+                      stream->Error() != 0 ? stream->Error() : EIO,
                       "; the previous page was left as it was");
     return;
   }
-  if (!platform::ReplaceFile(native_part, ReplaceAll(path, u"\\", u"/"))) {
-    const int error = errno;
+  if (!platform::ReplaceFile(native_part, ReplaceAll(path, u"\\", u"/"), &error)) {
     platform::RemoveFile(native_part);
-    ReportFileProblem("cannot replace the reference page", path, error, "");
+    ReportFileProblem(problems, "cannot replace the reference page", path, error, "");
   }
 }
 
 }  // namespace
 
-int THTMLGenerator::Generate(TextView path) {
-  const std::optional<Text> page_template = LoadTemplate();
+int THTMLGenerator::Generate(TextView path, Problems& problems) {
+  int error = 0;
+  const std::optional<Text> page_template = LoadTemplate(&error);
   if (!page_template) {
-    ReportFileProblem("cannot read the template", AbsolutePath(kTemplatePath), LastOpenError(),
+    ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), error,
                       "; the reference page was not written");
     return 0;
   }
-  WritePage(path, BuildReferencePage(*page_template, CommandList()));
+  WritePage(path, BuildReferencePage(*page_template, CommandList()), problems);
   return 0;
 }
 

@@ -3,8 +3,9 @@
 
 #include <optional>
 
-#include "runtime/list.h"
-#include "runtime/text.h"
+#include "base/list.h"
+#include "base/text.h"
+#include "host/console.h"
 
 namespace kelvara {
 
@@ -16,12 +17,12 @@ class TCommand;
 class THTMLGenerator {
  public:
   // "html\template.html", one character per byte; none when it cannot be
-  // opened.
-  static std::optional<Text> LoadTemplate();
+  // opened, and `*error` (when given) the system's reason.
+  static std::optional<Text> LoadTemplate(int* error = nullptr);
   // Writes the page for CommandList to `path`. The page is written beside
   // it first and then moved over it, so a failed write never leaves a
-  // half-written page. Problems are reported on standard error.
-  static int Generate(TextView path);
+  // half-written page. What fails is reported to `problems`.
+  static int Generate(TextView path, Problems& problems);
 };
 
 inline constexpr char16_t kTemplatePath[] = u"html\\template.html";

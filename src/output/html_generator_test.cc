@@ -78,11 +78,15 @@ class GenerateTest : public testing::ProgramFolderTest {
     CommandList().clear();
     ProgramFolderTest::TearDown();
   }
-  // Generates into `page` and returns standard error.
+  // Generates into `page` and returns standard error, which holds a line
+  // exactly when a problem was reported.
   std::string Generate(const std::string& page) {
+    Problems problems;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(THTMLGenerator::Generate(TextFromUtf8(page)), 0);
-    return ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(THTMLGenerator::Generate(TextFromUtf8(page), problems), 0);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(problems.Any(), !reported.empty());
+    return reported;
   }
 };
 

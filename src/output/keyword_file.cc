@@ -5,8 +5,7 @@
 #include "commands/command_list.h"
 #include "commands/command.h"
 #include "output/problem.h"
-#include "runtime/c_stream.h"
-#include "runtime/stream_factory.h"
+#include "io/stream_factory.h"
 
 namespace kelvara {
 
@@ -27,23 +26,24 @@ bool LastLineIsOpen(TStream& stream, int64_t size) {
 
 }  // namespace
 
-void AppendKeywordFile(TextView path) {
-  const std::unique_ptr<TStream> stream = OpenSeekable(path, true, true);
+void AppendKeywordFile(TextView path, Problems& problems) {
+  int error = 0;
+  const std::unique_ptr<TStream> stream = OpenSeekable(path, true, true, &error);
   if (!stream) {
-    ReportFileProblem("cannot open the keyword file", path, LastOpenError(),
+    ReportFileProblem(problems, "cannot open the keyword file", path, error,
                       "; no keywords were added");
     return;
   }
   const int64_t size = stream->Size();
   const bool close_last_line = !CommandList().empty() && LastLineIsOpen(*stream, size);
   stream->Seek(size);
-  errno = 0;
   bool written = !close_last_line || stream->WriteLine(u"");
   for (const auto& command : CommandList()) {
     written = stream->WriteLine(KeywordLine(*command)) && written;
   }
   if (!stream->Close() || !written) {
-    ReportFileProblem("cannot write every keyword to", path, errno != 0 ? errno : EIO, "");
+    ReportFileProblem(problems, "cannot write every keyword to", path,
+                      stream->Error() != 0 ? stream->Error() : EIO, "");
   }
 }
 

@@ -1,7 +1,8 @@
 #ifndef KELVARA_OUTPUT_KEYWORD_FILE_H_
 #define KELVARA_OUTPUT_KEYWORD_FILE_H_
 
-#include "runtime/text.h"
+#include "base/text.h"
+#include "host/console.h"
 
 namespace kelvara {
 
@@ -14,8 +15,8 @@ Text KeywordLine(const TCommand& command);
 // after its last byte; when that byte is no line end (LF or CR), CR LF goes
 // first, so the old last line and the first new one both stay whole. The
 // file is never created; when it cannot be opened for reading and writing,
-// that is reported and nothing is written.
-void AppendKeywordFile(TextView path);
+// that is reported to `problems` and nothing is written.
+void AppendKeywordFile(TextView path, Problems& problems);
 
 }  // namespace kelvara
 

@@ -40,10 +40,15 @@ class AppendTest : public testing::TempFolderTest {
     CommandList().clear();
     TempFolderTest::TearDown();
   }
-  std::string Append() {
+  // Appends to commands.txt; returns standard error, which holds a line
+  // exactly when a problem was reported.
+  std::string Append(const Text& path = Text()) {
+    Problems problems;
     ::testing::internal::CaptureStderr();
-    AppendKeywordFile(At("commands.txt"));
-    return ::testing::internal::GetCapturedStderr();
+    AppendKeywordFile(path.empty() ? At("commands.txt") : path, problems);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(problems.Any(), !reported.empty());
+    return reported;
   }
   std::string Content() const { return Get("commands.txt"); }
 };
@@ -86,6 +91,13 @@ TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
             std::string::npos)
       << problem;
   EXPECT_FALSE(fs::exists(dir_ / "commands.txt"));
+}
+
+TEST_F(AppendTest, AFailedWriteIsReportedWithTheDevicesReason) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  CommandList() = {Record(u"Flip", u"Flip")};
+  EXPECT_EQ(Append(u"/dev/full"),
+            "kelvara-docs: cannot write every keyword to '/dev/full': No space left on device\n");
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 #include "output/logo.h"
 
-#include <cerrno>
-
 #include "output/problem.h"
-#include "runtime/c_stream.h"
-#include "runtime/duplicate_file.h"
-#include "runtime/paths.h"
-#include "runtime/stream_factory.h"
+#include "io/duplicate_file.h"
+#include "io/paths.h"
+#include "io/stream_factory.h"
 
 namespace kelvara {
 namespace {
 
-// Asked only after a failed copy, to tell whose failure it was.
-bool LogoIsReadable() {
-  const std::unique_ptr<TStream> logo = OpenSeekableForReading(kLogoPath);
+// Asked only after a failed copy, to tell whose failure it was; `*error`
+// gets the reason when it is the logo's.
+bool LogoIsReadable(int* error) {
+  const std::unique_ptr<TStream> logo = OpenSeekableForReading(kLogoPath, error);
   if (!logo) return false;
   logo->Close();
   return true;
@@ -21,19 +19,19 @@ bool LogoIsReadable() {
 
 }  // namespace
 
-void CopyLogo(TextView destination) {
-  errno = 0;
-  if (DuplicateFile(kLogoPath, destination) == 1) return;
-  const int error = errno != 0 ? errno : EIO;
+void CopyLogo(TextView destination, Problems& problems) {
+  int copy_error = 0;
+  if (DuplicateFile(kLogoPath, destination, &copy_error) == 1) return;
   // A logo that cannot be read leaves the destination untouched.
-  if (!LogoIsReadable()) {
-    ReportFileProblem("cannot read the logo", AbsolutePath(kLogoPath), LastOpenError(),
+  int read_error = 0;
+  if (!LogoIsReadable(&read_error)) {
+    ReportFileProblem(problems, "cannot read the logo", AbsolutePath(kLogoPath), read_error,
                       "; no logo was copied");
     return;
   }
   // A missing doc folder has been reported with the reference page.
   if (PathKind(DirectoryPart(destination)) != 2) return;
-  ReportFileProblem("cannot copy the logo to", destination, error, "");
+  ReportFileProblem(problems, "cannot copy the logo to", destination, copy_error, "");
 }
 
 }  // namespace kelvara

@@ -1,7 +1,8 @@
 #ifndef KELVARA_OUTPUT_LOGO_H_
 #define KELVARA_OUTPUT_LOGO_H_
 
-#include "runtime/text.h"
+#include "base/text.h"
+#include "host/console.h"
 
 namespace kelvara {
 
@@ -11,7 +12,7 @@ inline constexpr char16_t kLogoPath[] = u"html\\logo.png";
 // what is there. A logo that cannot be read is reported with the full path
 // that was tried; a copy that cannot be written is reported unless its
 // folder is missing, which the reference page has reported already.
-void CopyLogo(TextView destination);
+void CopyLogo(TextView destination, Problems& problems);
 
 }  // namespace kelvara
 

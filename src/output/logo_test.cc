@@ -15,11 +15,15 @@ class CopyLogoTest : public testing::ProgramFolderTest {
     ProgramFolderTest::SetUp();
     fs::create_directories(dir_ / "doc");
   }
-  // Copies into `destination`; returns standard error.
+  // Copies into `destination`; returns standard error, which holds a line
+  // exactly when a problem was reported.
   std::string Copy(const std::string& destination) {
+    Problems problems;
     ::testing::internal::CaptureStderr();
-    CopyLogo(At(destination));
-    return ::testing::internal::GetCapturedStderr();
+    CopyLogo(At(destination), problems);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(problems.Any(), !reported.empty());
+    return reported;
   }
 };
 

@@ -1,15 +1,14 @@
 #include "output/problem.h"
 
-#include "runtime/console.h"
-#include "runtime/native_text.h"
-#include "runtime/platform.h"
+#include "base/native_text.h"
+#include "platform/platform.h"
 
 namespace kelvara {
 
-void ReportFileProblem(const std::string& what, TextView path, int error,
+void ReportFileProblem(Problems& problems, const std::string& what, TextView path, int error,
                        const std::string& consequence) {
   const std::string shown = Utf8FromText(ReplaceAll(path, u"\\", u"/"));
-  ReportProblem(what + " '" + shown + "': " + platform::ErrorText(error) + consequence);
+  problems.Report(what + " '" + shown + "': " + platform::ErrorText(error) + consequence);
 }
 
 }  // namespace kelvara

@@ -3,13 +3,14 @@
 
 #include <string>
 
-#include "runtime/text.h"
+#include "base/text.h"
+#include "host/console.h"
 
 namespace kelvara {
 
-// One line on standard error: what could not be done, the file, the
-// system's reason, and what follows from it.
-void ReportFileProblem(const std::string& what, TextView path, int error,
+// A problem with a file, in one line: what could not be done, the file,
+// the system's reason, and what follows from it.
+void ReportFileProblem(Problems& problems, const std::string& what, TextView path, int error,
                        const std::string& consequence);
 
 }  // namespace kelvara

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

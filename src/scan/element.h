@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace kelvara {
 

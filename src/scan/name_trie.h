@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/text.h"
+#include "base/text.h"
 #include "scan/child_table.h"
 
 namespace kelvara {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/text.h"
+#include "base/text.h"
 #include "scan/backward_matcher.h"
 #include "scan/name_trie.h"
 

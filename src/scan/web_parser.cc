@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/stream_factory.h"
+#include "io/stream_factory.h"
 #include "scan/tag_scan.h"
 
 namespace kelvara {

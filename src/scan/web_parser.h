@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/stream.h"
-#include "runtime/text.h"
+#include "io/stream.h"
+#include "base/text.h"
 #include "scan/element.h"
 
 namespace kelvara {

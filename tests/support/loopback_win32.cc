@@ -2,7 +2,7 @@
 
 #include <winsock2.h>
 
-#include "runtime/socket.h"
+#include "platform/socket.h"
 
 namespace kelvara::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/text.h"
+#include "base/text.h"
 
 namespace kelvara::testing {
 

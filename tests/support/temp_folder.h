@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/native_text.h"
+#include "base/native_text.h"
 
 namespace kelvara::testing {
 

@@ -1,0 +1,54 @@
+#include "base/line_ends.h"
+
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KELVARA_BASE_SSE2 1
+#endif
+
+namespace kelvara {
+namespace {
+
+// The length of the run at the start of `in` that holds no line end,
+// sixteen bytes at a time with SSE2 (every x86-64 processor has it); it may
+// stop short of the first line end by up to fifteen bytes, never past it.
+size_t PlainRunInBlocks(const char* in, size_t size) {
+  size_t i = 0;
+#ifdef KELVARA_BASE_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+        _mm_cmpeq_epi8(chunk, nul));
+    if (_mm_movemask_epi8(ends) != 0) return i;
+  }
+#endif
+  (void)in;
+  (void)size;
+  return i;
+}
+
+}  // namespace
+
+size_t FindLineEnd(std::string_view bytes) {
+  size_t i = PlainRunInBlocks(bytes.data(), bytes.size());
+  while (i < bytes.size() && !IsLineEndByte(bytes[i])) ++i;
+  return i;
+}
+
+size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
+  size_t kept = 0;
+  while (!bytes.empty()) {
+    const size_t run = FindLineEnd(bytes);
+    std::memmove(out + kept, bytes.data(), run);
+    kept += run;
+    bytes.remove_prefix(run == bytes.size() ? run : run + 1);
+  }
+  return kept;
+}
+
+}  // namespace kelvara

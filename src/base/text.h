@@ -1,0 +1,48 @@
+#ifndef KELVARA_BASE_TEXT_H_
+#define KELVARA_BASE_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvara {
+
+// A text is a sequence of 16-bit characters. Positions handed to and
+// returned by the operations below count from 1; 0 means "not found".
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// Ordinal comparison: the first differing code unit decides, then the length.
+int32_t CompareText(TextView a, TextView b);
+
+// The 1-based position of the first `pattern` at or after `start`, or 0.
+int32_t FindText(TextView text, TextView pattern, int32_t start = 1);
+
+// `count` characters from `pos`; a negative count runs to the end. A `pos`
+// below 1 with a negative count pads the front with 1 - pos spaces.
+Text SubText(TextView text, int32_t pos, int32_t count = -1);
+
+Text LeftText(TextView text, int32_t n);
+Text RightText(TextView text, int32_t n);
+
+// Every non-overlapping `pattern`, left to right, becomes `with`.
+Text ReplaceAll(TextView text, TextView pattern, TextView with);
+
+// A to Z, and the Unicode 5.1 simple lower-case pairs from U+00C0 upward.
+char16_t LowerChar(char16_t c);
+Text LowerText(TextView text);
+
+// True when LowerText(a) and LowerText(b) are the same text.
+bool EqualIgnoringCase(TextView a, TextView b);
+
+// One character whose code is the low 16 bits of `code`.
+Text CharText(int32_t code);
+
+// Bytes become characters one for one, and characters become bytes by their
+// low 8 bits: the bytes of a page pass through the tool unchanged.
+Text TextFromBytes(std::string_view bytes);
+std::string BytesFromText(TextView text);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_BASE_TEXT_H_

@@ -1,0 +1,190 @@
+#include "io/c_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "io/duplicate_file.h"
+#include "io/stream_factory.h"
+#include "support/temp_folder.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileStreamTest = testing::TempFolderTest;
+
+// Every line a stream gives until it reports its end, the first always.
+std::vector<Text> AllLines(TStream& stream) {
+  std::vector<Text> lines;
+  do {
+    lines.push_back(stream.ReadLine());
+  } while (!stream.Eof());
+  return lines;
+}
+
+struct LineCase {
+  std::string bytes;
+  std::vector<Text> lines;
+};
+
+const LineCase kLineCases[] = {
+    {"a\r\n\r\nb", {u"a", u"", u"b"}},
+    {std::string("x\0y", 3), {u"x", u"y"}},
+    {"last without LF", {u"last without LF"}},
+    {"a\rb\r\r\n", {u"ab"}},
+    {"\xC3\xA9\n", {Text{0xC3, 0xA9}}},
+    {"", {u""}},
+};
+
+TEST_F(FileStreamTest, ReadLineCases) {
+  for (const LineCase& c : kLineCases) {
+    Put("lines", c.bytes);
+    auto stream = OpenResourceForReading(At("lines"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(AllLines(*stream), c.lines) << c.bytes;
+    EXPECT_EQ(stream->ReadLine(), u"");  // past the end
+  }
+}
+
+TEST_F(FileStreamTest, LongLineHasNoLimit) {
+  const std::string long_line(100000, 'q');
+  Put("long", long_line + "\nz");
+  auto stream = OpenResourceForReading(At("long"));
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->ReadLine(), TextFromBytes(long_line));
+  EXPECT_EQ(stream->ReadLine(), u"z");
+}
+
+TEST_F(FileStreamTest, WriteLineLowBitsThenCrLf) {
+  {
+    auto stream = OpenResourceForWriting(At("out"));
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->WriteLine(u"\u00E9\u20AC"));
+    EXPECT_TRUE(stream->WriteLine(u""));
+  }  // released without Close: closed and flushed
+  EXPECT_EQ(Get("out"), "\xE9\xAC\r\n\r\n");
+}
+
+TEST_F(FileStreamTest, WriteModeEmptiesAtOnce) {
+  Put("page", "old content");
+  auto stream = OpenSeekableForWriting(At("page"));
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(Get("page"), "");
+  EXPECT_EQ(stream->Size(), 0);
+}
+
+TEST_F(FileStreamTest, ReadWriteAppendsAfterTheLastByte) {
+  Put("keywords", "one|x\r\ntwo");
+  auto stream = OpenSeekable(At("keywords"), true, true);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->Pos(), 0);
+  EXPECT_EQ(stream->Size(), 10);
+  EXPECT_EQ(stream->Seek(stream->Size()), 10);
+  EXPECT_TRUE(stream->WriteLine(u"three"));
+  EXPECT_EQ(stream->Size(), 17);
+  EXPECT_TRUE(stream->Close());
+  EXPECT_TRUE(stream->Eof());
+  EXPECT_EQ(Get("keywords"), "one|x\r\ntwothree\r\n");
+}
+
+TEST_F(FileStreamTest, FailedOpensGiveNoStream) {
+  fs::create_directory(dir_ / "folder");
+  int error = 0;
+  EXPECT_FALSE(OpenSeekable(At("missing"), true, true, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));  // "r+b" never creates
+  EXPECT_FALSE(OpenResourceForReading(At("missing")));
+  EXPECT_FALSE(OpenResourceForWriting(At("no/such/folder/file"), &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(OpenResourceForReading(At("folder"), &error));
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_FALSE(OpenResourceForReading(u""));
+  EXPECT_FALSE(OpenResourceForReading(u"gopher::host/x"));  // no handler
+}
+
+TEST_F(FileStreamTest, BackslashesBecomeSlashes) {
+  fs::create_directories(dir_ / "html");
+  Put("html/template.html", "T");
+  auto stream = OpenSeekableForReading(At("html") + u"\\template.html");
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->ReadByte(), 'T');
+}
+
+TEST_F(FileStreamTest, ReadBytesPastTheEndRaises) {
+  Put("one", "A");
+  auto stream = OpenSeekableForReading(At("one"));
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->ReadByte(), 'A');
+  EXPECT_TRUE(stream->Eof());
+  EXPECT_THROW(stream->ReadByte(), TStreamReadException);
+}
+
+TEST_F(FileStreamTest, WriteBytesOnAReadOnlyStreamRaises) {
+  Put("ro", "A");
+  auto stream = OpenSeekableForReading(At("ro"));
+  ASSERT_TRUE(stream);
+  EXPECT_THROW(stream->WriteBytes("x", 1), TStreamWriteException);
+}
+
+TEST_F(FileStreamTest, DuplicateFile) {
+  std::string logo(10000, '\0');
+  for (size_t i = 0; i < logo.size(); ++i) logo[i] = static_cast<char>(i * 7);
+  Put("logo.png", logo);
+  Put("old.png", "previous");
+  Put("empty", "");
+  EXPECT_EQ(DuplicateFile(At("logo.png"), At("old.png")), 1);
+  EXPECT_EQ(Get("old.png"), logo);
+  EXPECT_EQ(DuplicateFile(At("empty"), At("copy")), 1);
+  EXPECT_EQ(Get("copy"), "");
+  int error = 0;
+  EXPECT_EQ(DuplicateFile(At("missing"), At("never"), &error), 0);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(fs::exists(dir_ / "never"));
+  error = 0;
+  EXPECT_EQ(DuplicateFile(At("logo.png"), At("no/folder/logo.png"), &error), 0);
+  EXPECT_EQ(error, ENOENT);
+}
+
+// A device that takes no byte: the copy fails with the device's reason, and
+// so does a stream's own write.
+TEST_F(FileStreamTest, AFullDeviceGivesItsErrorWithTheResult) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Put("logo.png", std::string(10000, 'x'));
+  int error = 0;
+  EXPECT_EQ(DuplicateFile(At("logo.png"), u"/dev/full", &error), 0);
+  EXPECT_EQ(error, ENOSPC);
+  auto stream = OpenSeekableForWriting(u"/dev/full");
+  ASSERT_TRUE(stream);
+  stream->WriteLine(Text(10000, u'y'));
+  EXPECT_FALSE(stream->Close());
+  EXPECT_EQ(stream->Error(), ENOSPC);
+}
+
+// A handler of the tests' own: it serves "test" and counts the requests.
+class CountingFactory : public TStreamFactory {
+ public:
+  std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol, TextView path,
+                                        bool, bool) override {
+    urls.emplace_back(url);
+    paths.emplace_back(path);
+    if (protocol != u"test") return nullptr;
+    return TCStream::OpenFile(path, true, false);
+  }
+  std::vector<Text> urls;
+  std::vector<Text> paths;
+};
+
+TEST_F(FileStreamTest, ProtocolsGoToTheHandlerChainLowerCased) {
+  Put("served", "via handler");
+  CountingFactory factory;
+  auto stream = OpenResourceForReading(u"TeSt::" + At("served"));
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->ReadLine(), u"via handler");
+  EXPECT_FALSE(OpenResourceForReading(u"other::x::y"));
+  ASSERT_EQ(factory.paths.size(), 2u);
+  EXPECT_EQ(factory.paths[1], u"x::y");  // split at the first "::"
+  EXPECT_EQ(factory.urls[1], u"other::x::y");
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,0 +1,48 @@
+#ifndef KELVARA_IO_STREAM_FACTORY_H_
+#define KELVARA_IO_STREAM_FACTORY_H_
+
+#include <memory>
+
+#include "io/stream.h"
+
+namespace kelvara {
+
+// A protocol handler. Every handler is linked into one chain when it is
+// made, at its head, so the newest handler is asked first.
+class TStreamFactory {
+ public:
+  TStreamFactory();
+  virtual ~TStreamFactory();
+  TStreamFactory(const TStreamFactory&) = delete;
+  TStreamFactory& operator=(const TStreamFactory&) = delete;
+
+  // A stream for `path` when this handler serves `protocol` (lower case),
+  // otherwise no stream.
+  virtual std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol,
+                                                TextView path, bool readable,
+                                                bool writeable) = 0;
+
+  static TStreamFactory* Head();
+  TStreamFactory* Next() const { return _succ; }
+
+ private:
+  TStreamFactory* _succ = nullptr;
+};
+
+// Resource text: protocol + "::" + rest goes to the handler chain; any other
+// text is a file path. A failed open gives no stream, never an exception;
+// for a file, `*error` (when given) gets the system's error number.
+std::unique_ptr<TStream> OpenResource(TextView url, bool readable, bool writeable,
+                                      int* error = nullptr);
+std::unique_ptr<TStream> OpenResourceForReading(TextView url, int* error = nullptr);
+std::unique_ptr<TStream> OpenResourceForWriting(TextView url, int* error = nullptr);
+
+// The form used for the tool's own files.
+std::unique_ptr<TStream> OpenSeekable(TextView url, bool readable, bool writeable,
+                                      int* error = nullptr);
+std::unique_ptr<TStream> OpenSeekableForReading(TextView url, int* error = nullptr);
+std::unique_ptr<TStream> OpenSeekableForWriting(TextView url, int* error = nullptr);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_IO_STREAM_FACTORY_H_

@@ -1,0 +1,86 @@
+#include "net/http_page_reader.h"
+
+#include <algorithm>
+
+#include "base/line_ends.h"
+
+namespace kelvara {
+namespace {
+
+// Status lines longer than this are not status lines; only this much of the
+// first head line is kept.
+constexpr size_t kStatusLineKept = 64;
+
+}  // namespace
+
+int StatusCodeOf(std::string_view line) {
+  if (line.substr(0, 5) != "HTTP/") return 0;
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return 0;
+  int code = 0;
+  for (size_t i = space + 1; i < space + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    code = code * 10 + (line[i] - '0');
+  }
+  const bool ends = line.size() == space + 4 || line[space + 4] == ' ';
+  return ends ? code : 0;
+}
+
+HttpPageReader::HttpPageReader(size_t max_body_bytes, BodyForm form)
+    : max_body_bytes_(max_body_bytes), form_(form) {}
+
+bool HttpPageReader::Take(std::string_view bytes) {
+  if (cut_) return false;
+  if (!in_body_) TakeHead(bytes);
+  if (in_body_) TakeBody(bytes);
+  return !cut_;
+}
+
+void HttpPageReader::TakeHead(std::string_view& bytes) {
+  while (!bytes.empty() && !in_body_) {
+    const char c = bytes.front();
+    bytes.remove_prefix(1);
+    if (c == '\n' || c == '\0') {
+      EndHeadLine();
+    } else if (c != '\r') {
+      ++head_line_length_;
+      if (!status_line_arrived_ && head_line_.size() < kStatusLineKept) head_line_ += c;
+    }
+  }
+}
+
+void HttpPageReader::EndHeadLine() {
+  // The first empty line ends the head, even before any status line.
+  if (head_line_length_ == 0) {
+    in_body_ = true;
+    return;
+  }
+  if (!status_line_arrived_) {
+    status_line_arrived_ = true;
+    status_ = StatusCodeOf(head_line_);
+    head_line_.clear();
+  }
+  head_line_length_ = 0;
+}
+
+void HttpPageReader::TakeBody(std::string_view bytes) {
+  if (body_bytes_ + bytes.size() > max_body_bytes_) {
+    bytes = bytes.substr(0, max_body_bytes_ - body_bytes_);
+    cut_ = true;
+  }
+  body_bytes_ += bytes.size();
+  const size_t old = page_.size();
+  if (old + bytes.size() > page_.capacity()) {
+    // Grow by doubling, but never past the cap: a page at the cap holds no
+    // more than the cap.
+    page_.reserve(std::min(std::max(2 * page_.capacity(), old + bytes.size()), max_body_bytes_));
+  }
+  if (form_ == BodyForm::kLines) {
+    page_.append(bytes);
+    return;
+  }
+  page_.resize(old + bytes.size());
+  page_.resize(old + CopyWithoutLineEnds(bytes, page_.data() + old));
+}
+
+}  // namespace kelvara

@@ -1,0 +1,110 @@
+#include "net/http_page_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadCase {
+  std::string response;
+  std::string page;
+  int status;
+  bool status_line;
+  bool in_body;
+};
+
+// Feeds `response` to a reader in two pieces split at `split`.
+HttpPageReader ReadSplit(const std::string& response, size_t split, size_t cap = kMaxBodyBytes) {
+  HttpPageReader reader(cap);
+  reader.Take(std::string_view(response).substr(0, split));
+  reader.Take(std::string_view(response).substr(split));
+  return reader;
+}
+
+TEST(HttpPageReaderTest, PageTextIsTheBodyWithoutLineEndsWhereverTheBytesAreSplit) {
+  const ReadCase cases[] = {
+      {"HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<p>a</p>\r\n<p>b</p>", "<p>a</p><p>b</p>", 200, true,
+       true},
+      // LF-only head lines; a head line of a lone CR ends the head.
+      {"HTTP/1.1 404 Not Found\nA: b\n\r\nbody\n", "body", 404, true, true},
+      // NUL ends a line like LF, in the head and in the body; CRs vanish.
+      {"HTTP/1.0 301 Moved\0\0a\rb\0c\r\r\nd"s, "abcd", 301, true, true},
+      {"HTTP/1.0 200 OK\r\n\r\n", "", 200, true, true},
+      // A head that never ends leaves no page.
+      {"HTTP/1.0 200 OK\r\nServer: x\r\n<p>never</p>", "", 200, true, false},
+      // Cut before the status line's end: no status line arrived.
+      {"HTTP/1.0 200", "", 0, false, false},
+      {"", "", 0, false, false},
+      // An empty first line ends the head before any status line.
+      {"\r\nbody", "body", 0, false, true},
+      {"garbage line\n\nbody", "body", 0, true, true},
+      {"HTTP/1.0 2000 OK\n\nx", "x", 0, true, true},
+      {"HTTP/1.0 200\n\nx", "x", 200, true, true},
+      // Bytes of 128 and more pass unchanged.
+      {"HTTP/1.0 200 OK\n\n\xC3\xA9\xE9\xFF", "\xC3\xA9\xE9\xFF", 200, true, true},
+  };
+  for (const ReadCase& c : cases) {
+    for (size_t split = 0; split <= c.response.size(); ++split) {
+      const HttpPageReader reader = ReadSplit(c.response, split);
+      SCOPED_TRACE(::testing::Message() << "response " << ::testing::PrintToString(c.response)
+                                        << " split at " << split);
+      EXPECT_EQ(reader.Page(), c.page);
+      EXPECT_EQ(reader.Status(), c.status);
+      EXPECT_EQ(reader.StatusLineArrived(), c.status_line);
+      EXPECT_EQ(reader.InBody(), c.in_body);
+      EXPECT_FALSE(reader.Cut());
+    }
+  }
+}
+
+TEST(HttpPageReaderTest, LongBodiesLoseTheirLineEndsAtEveryOffset) {
+  // Runs of every length between the line ends, so that each falls at every
+  // place of the eight-byte steps.
+  std::string body, page;
+  const char stops[] = {'\n', '\r', '\0'};
+  for (int run = 0; run < 40; ++run) {
+    for (int i = 0; i < run; ++i) {
+      const char c = static_cast<char>(i % 2 == 0 ? 'a' + run % 26 : 0x80 + run);
+      body += c;
+      page += c;
+    }
+    body += stops[run % 3];
+  }
+  const std::string response = "HTTP/1.0 200 OK\r\n\r\n" + body;
+  for (size_t split = 0; split <= response.size(); split += 7) {
+    EXPECT_EQ(ReadSplit(response, split).Page(), page) << "split at " << split;
+  }
+}
+
+TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
+  const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+  struct CapCase {
+    std::string body;
+    size_t cap;
+    std::string page;
+    bool cut;
+  };
+  const CapCase cases[] = {
+      {"abcdef", 6, "abcdef", false},  // exactly the cap is whole
+      {"abcdefg", 6, "abcdef", true},
+      {"ab\r\ncd\r\nef", 6, "abcd", true},  // line ends count as body bytes
+      {"", 0, "", false},
+  };
+  for (const CapCase& c : cases) {
+    for (size_t split = 0; split <= head.size() + c.body.size(); ++split) {
+      const HttpPageReader reader = ReadSplit(head + c.body, split, c.cap);
+      EXPECT_EQ(reader.Page(), c.page) << c.body << " split at " << split;
+      EXPECT_EQ(reader.Cut(), c.cut) << c.body << " split at " << split;
+    }
+  }
+  HttpPageReader reader(4);
+  EXPECT_TRUE(reader.Take(head + "abcd"));
+  EXPECT_FALSE(reader.Take("e"));
+  EXPECT_FALSE(reader.Take("f"));  // nothing more is taken once cut
+  EXPECT_EQ(reader.Page(), "abcd");
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,0 +1,122 @@
+#include "platform/platform.h"
+
+#include <errno.h>
+#include <malloc.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "base/native_text.h"
+
+namespace kelvara::platform {
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Real pages (under 1 MB, 2 MB as text) stay in the heap; a page near the
+  // size cap gets memory of its own, handed back as soon as it is freed.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
+
+Text ProgramFilePath() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return Text();
+    if (static_cast<size_t>(n) < buffer.size()) {
+      return TextFromUtf8(std::string_view(buffer.data(), n));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Text CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return Text();
+    buffer.resize(buffer.size() * 2);
+  }
+  return TextFromUtf8(buffer.data());
+}
+
+bool ChangeFolder(TextView path) { return chdir(Utf8FromText(path).c_str()) == 0; }
+
+bool WriteStandard(StandardStream stream, std::string_view bytes) {
+  const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool ReadInputByte(char* byte) {
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1;
+  }
+}
+
+bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+Text HomeFolder() {
+  const passwd* entry = getpwuid(getuid());
+  return entry && entry->pw_dir ? TextFromUtf8(entry->pw_dir) : Text();
+}
+
+bool IsAbsolute(TextView path) { return !path.empty() && path[0] == u'/'; }
+
+void SleepMilliseconds(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int StatKind(TextView path) {
+  struct stat status;
+  if (stat(Utf8FromText(path).c_str(), &status) != 0) return 0;
+  if (S_ISREG(status.st_mode)) return 1;
+  if (S_ISDIR(status.st_mode)) return 2;
+  return 0;
+}
+
+void CreateFolder(TextView path) { mkdir(Utf8FromText(path).c_str(), 0777); }
+
+std::FILE* OpenFile(TextView path, const char* mode) {
+  std::FILE* file = std::fopen(Utf8FromText(path).c_str(), mode);
+  if (file == nullptr) return nullptr;
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
+bool ReplaceFile(TextView from, TextView to, int* error) {
+  if (std::rename(Utf8FromText(from).c_str(), Utf8FromText(to).c_str()) == 0) return true;
+  *error = errno;
+  return false;
+}
+
+bool RemoveFile(TextView path) { return unlink(Utf8FromText(path).c_str()) == 0; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// No folder dialog here: the host asks on standard input.
+std::optional<Text> ShowFolderDialog(TextView, TextView) { return std::nullopt; }
+
+void ExitProcess(int code) { std::exit(code); }
+
+}  // namespace kelvara::platform

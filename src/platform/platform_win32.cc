@@ -1,0 +1,252 @@
+#include "platform/platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <ole2.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+
+// <windows.h> makes this name a macro for its own ANSI and wide pair.
+#undef ReplaceFile
+
+namespace kelvara::platform {
+namespace {
+
+// Text and the system's wide strings are both UTF-16.
+std::wstring Wide(TextView text) { return std::wstring(text.begin(), text.end()); }
+Text FromWide(std::wstring_view wide) { return Text(wide.begin(), wide.end()); }
+
+// A path for the system's file calls, with its own "\" separators (which a
+// network share's "\\server\share" needs).
+std::wstring NativePath(TextView path) {
+  std::wstring native = Wide(path);
+  std::replace(native.begin(), native.end(), L'/', L'\\');
+  return native;
+}
+
+// A path from the system, with the "/" separators the tool's paths use.
+Text PortablePath(std::wstring_view native) {
+  Text path = FromWide(native);
+  std::replace(path.begin(), path.end(), u'\\', u'/');
+  return path;
+}
+
+// The C library's number for a system error, for the messages that name
+// the reason.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME: return EINVAL;
+    default: return EIO;
+  }
+}
+
+HANDLE StandardHandle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+UINT console_code_page = 0;
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(console_code_page); }
+
+// A console shows the lines' UTF-8 bytes as the characters they encode; the
+// console's own code page comes back when the process ends.
+void UseUtf8Console() {
+  if (!IsConsole(StandardHandle(STD_OUTPUT_HANDLE)) &&
+      !IsConsole(StandardHandle(STD_ERROR_HANDLE))) {
+    return;
+  }
+  console_code_page = GetConsoleOutputCP();
+  if (console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit(RestoreConsoleCodePage);
+  }
+}
+
+// The absolute form of a folder to preselect, or the empty string.
+std::wstring AbsoluteFolder(TextView path) {
+  if (path.empty()) return std::wstring();
+  wchar_t full[MAX_PATH];
+  const DWORD n = GetFullPathNameW(NativePath(path).c_str(), MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) return std::wstring();
+  return std::wstring(full, n);
+}
+
+int CALLBACK PreselectFolder(HWND dialog, UINT message, LPARAM, LPARAM folder) {
+  if (message == BFFM_INITIALIZED && folder != 0) {
+    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
+  }
+  return 0;
+}
+
+// The shell's folder browser; the chosen folder's path as the shell gives it.
+Text BrowseForFolder(TextView title, TextView path) {
+  const std::wstring caption = Wide(title);
+  const std::wstring initial = AbsoluteFolder(path);
+  const HWND focus = GetFocus();
+  const HRESULT com = OleInitialize(nullptr);
+
+  BROWSEINFOW info{};
+  info.hwndOwner = GetActiveWindow();
+  info.lpszTitle = caption.c_str();
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  if (!initial.empty()) {
+    info.lpfn = PreselectFolder;
+    info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
+  }
+  const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+  if (focus != nullptr) SetFocus(focus);
+
+  Text folder;
+  if (chosen != nullptr) {
+    wchar_t buffer[MAX_PATH];
+    if (SHGetPathFromIDListW(chosen, buffer)) folder = FromWide(buffer);
+    CoTaskMemFree(chosen);
+  }
+  if (SUCCEEDED(com)) OleUninitialize();
+  return folder;
+}
+
+}  // namespace
+
+// Windows raises no signal for a write to a closed pipe: the write fails.
+void IgnoreBrokenPipe() {}
+
+// The process heap keeps freed blocks for reuse on its own.
+void KeepFreedMemory() {}
+
+Text ProgramFilePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(),
+                                       static_cast<DWORD>(buffer.size()));
+    if (n == 0) return Text();
+    if (n < buffer.size()) return FromWide(std::wstring_view(buffer.data(), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Text CurrentFolder() {
+  std::wstring buffer(GetCurrentDirectoryW(0, nullptr), L'\0');
+  const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (n == 0 || n >= buffer.size()) return Text();
+  return PortablePath(std::wstring_view(buffer.data(), n));
+}
+
+bool ChangeFolder(TextView path) {
+  return SetCurrentDirectoryW(NativePath(path).c_str()) != 0;
+}
+
+bool WriteStandard(StandardStream stream, std::string_view bytes) {
+  static const bool console_ready = (UseUtf8Console(), true);
+  (void)console_ready;
+  const HANDLE handle = StandardHandle(
+      stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (handle == nullptr) return false;
+  // WriteFile passes the bytes as they are; the C library's text mode would
+  // turn the line ends' LF into CR LF.
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+bool ReadInputByte(char* byte) {
+  const HANDLE input = StandardHandle(STD_INPUT_HANDLE);
+  DWORD n = 0;
+  return input != nullptr && ReadFile(input, byte, 1, &n, nullptr) && n == 1;
+}
+
+bool InputIsTerminal() { return IsConsole(StandardHandle(STD_INPUT_HANDLE)); }
+
+Text HomeFolder() {
+  wchar_t profile[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile) != S_OK) {
+    return Text();
+  }
+  return PortablePath(profile);
+}
+
+// A drive's root ("C:\", "C:/"), a network share ("\\server") or the root of
+// the current drive ("\").
+bool IsAbsolute(TextView path) {
+  const auto separator = [&](size_t i) {
+    return i < path.size() && (path[i] == u'/' || path[i] == u'\\');
+  };
+  return separator(0) || (path.size() >= 2 && path[1] == u':' && separator(2));
+}
+
+void SleepMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+int StatKind(TextView path) {
+  const DWORD attributes = GetFileAttributesW(NativePath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DEVICE)) return 0;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+}
+
+void CreateFolder(TextView path) { CreateDirectoryW(NativePath(path).c_str(), nullptr); }
+
+std::FILE* OpenFile(TextView path, const char* mode) {
+  const std::wstring native = NativePath(path);
+  // As on POSIX, a folder opened as a file says so (Windows itself would
+  // answer "Permission denied").
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = EISDIR;
+    return nullptr;
+  }
+  const std::wstring wide_mode(mode, mode + std::strlen(mode));
+  return _wfopen(native.c_str(), wide_mode.c_str());
+}
+
+bool ReplaceFile(TextView from, TextView to, int* error) {
+  if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  *error = ErrnoOf(GetLastError());
+  return false;
+}
+
+bool RemoveFile(TextView path) { return DeleteFileW(NativePath(path).c_str()) != 0; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+std::optional<Text> ShowFolderDialog(TextView title, TextView path) {
+  return BrowseForFolder(title, path);
+}
+
+void ExitProcess(int code) { std::exit(code); }
+
+}  // namespace kelvara::platform
