@@ -78,6 +78,21 @@ TEST(HttpPageReaderTest, LongBodiesLoseTheirLineEndsAtEveryOffset) {
   }
 }
 
+TEST(HttpPageReaderTest, BodyKeptInLinesIsTheBodyAsItCame) {
+  const std::string response = "HTTP/1.0 200 OK\r\nA: b\r\n\r\nab\r\n\0c\rd\nlast"s;
+  for (size_t split = 0; split <= response.size(); ++split) {
+    HttpPageReader reader(kMaxBodyBytes, BodyForm::kLines);
+    reader.Take(std::string_view(response).substr(0, split));
+    reader.Take(std::string_view(response).substr(split));
+    EXPECT_EQ(reader.Page(), "ab\r\n\0c\rd\nlast"s) << "split at " << split;
+    EXPECT_EQ(reader.Status(), 200);
+  }
+  HttpPageReader capped(5, BodyForm::kLines);
+  EXPECT_FALSE(capped.Take("HTTP/1.0 200 OK\n\nab\r\ncd"));
+  EXPECT_EQ(capped.Page(), "ab\r\nc");
+  EXPECT_TRUE(capped.Cut());
+}
+
 TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
   const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
   struct CapCase {
