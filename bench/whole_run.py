@@ -4,10 +4,10 @@ time from start to "PROCESS COMPLETE!", its CPU time and peak memory, beside
 a plain C client (bench/fetch_loop.c) that fetches the same targets, one
 after the other, from the same server (best of the rounds for both).
 
-Run inside scripts/with-sample-wiki.sh, which serves a wiki; bench/whole_run.sh
+Run inside tests/with-sample-wiki.sh, which serves a wiki; bench/whole_run.sh
 makes a large wiki and runs both timings:
-    scripts/with-sample-wiki.sh --wiki WIKI python3 bench/whole_run.py TOOL
-    scripts/with-sample-wiki.sh --wiki WIKI --delay 40 python3 bench/whole_run.py TOOL --delay 40
+    tests/with-sample-wiki.sh --wiki WIKI python3 bench/whole_run.py TOOL
+    tests/with-sample-wiki.sh --wiki WIKI --delay 40 python3 bench/whole_run.py TOOL --delay 40
 With --delay the server answers each request after that many milliseconds;
 the floor is then the sequential client, and the script also reports the
 most connections the server had open at once.

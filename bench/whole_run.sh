@@ -9,7 +9,7 @@ cmake --build --preset release
 wiki=build/large-wiki
 [ -d "$wiki/pages" ] || python3 bench/make_large_wiki.py "$wiki"
 echo "== nginx on loopback"
-scripts/with-sample-wiki.sh --wiki "$wiki" python3 bench/whole_run.py build/release/kelvara-docs
+tests/with-sample-wiki.sh --wiki "$wiki" python3 bench/whole_run.py build/release/kelvara-docs
 echo "== a wiki 40 ms away"
-scripts/with-sample-wiki.sh --wiki "$wiki" --delay 40 \
+tests/with-sample-wiki.sh --wiki "$wiki" --delay 40 \
   python3 bench/whole_run.py build/release/kelvara-docs --delay 40 --rounds 1

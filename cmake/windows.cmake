@@ -23,7 +23,7 @@ cmake_language(DEFER CALL kelvara_windows_targets)
 
 # The program and its html folder at the top of the install folder and of
 # the zip: unpacked anywhere, the program finds html\ beside it.
-set(KELVARA_INSTALL_DIR .)
+set(KELVARA_PROGRAM_FOLDER .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kelvara-docs)
 set(CPACK_PACKAGE_FILE_NAME kelvara-docs-${PROJECT_VERSION}-win64)
@@ -71,15 +71,15 @@ function(kelvara_windows_tests)
   add_test(NAME windows_netns
            COMMAND ${top}/tests/in-netns.sh ${own_wine} wine $<TARGET_FILE:kelvara-netns-tests>)
   add_test(NAME windows_whole_program
-           COMMAND ${top}/scripts/with-sample-wiki.sh ${own_wine} ${python}
+           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
   add_test(NAME windows_dialog
-           COMMAND ${top}/scripts/with-sample-wiki.sh xvfb-run -a ${own_wine} ${python}
+           COMMAND ${top}/tests/with-sample-wiki.sh xvfb-run -a ${own_wine} ${python}
                    ${top}/tests/windows/dialog_test.py
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
   add_test(NAME windows_zip
-           COMMAND ${top}/scripts/with-sample-wiki.sh ${own_wine}
+           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine}
                    ${top}/tests/windows/zip_test.sh ${CMAKE_BINARY_DIR} ${KELVARA_POSIX_PROGRAM})
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)

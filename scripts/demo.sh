@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
-scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
-  nginx-light iproute2
+scripts/install-deps.sh cmake ninja-build g++ python3 nginx-light iproute2
 echo "Building the release binary.."
 cmake --preset release >/dev/null
 cmake --build --preset release
@@ -15,13 +14,19 @@ echo
 blitzmax=$top/build/demo/BlitzMax
 scripts/make-blitzmax.sh "$blitzmax"
 
-# A run that reports a problem on standard error (the sample wiki lists a
-# missing page on purpose) ends with exit status 1; the demo still shows
+# A run that reports a problem on standard error ends with exit status 1.
+# The sample wiki holds broken pages on purpose (one that hangs up, one that
+# is missing), so its run reports them and ends with 1; the demo still shows
 # where the outputs are.
 status=0
-echo "$blitzmax" | scripts/with-sample-wiki.sh build/release/kelvara-docs || status=$?
+echo "$blitzmax" | tests/with-sample-wiki.sh build/release/kelvara-docs || status=$?
 
 echo
-echo "Exit status:    $status"
+case $status in
+  0) why="the run did everything" ;;
+  1) why="as expected: the sample wiki's broken pages are there on purpose, and the report above lists them" ;;
+  *) why="the run failed" ;;
+esac
+echo "Exit status:    $status ($why)"
 echo "Reference page: $blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html"
 echo "Keyword file:   $blitzmax/docs/html/Modules/commands.txt"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, the ASan + UBSan build, the
-# threaded fetch under ThreadSanitizer, then the Windows program under Wine
-# (scripts/test-windows.sh).
+# Builds and runs every test: the debug build (its tests run by an
+# unprivileged user, as a contributor without root runs them), the ASan +
+# UBSan build, the threaded fetch under ThreadSanitizer, then the Windows
+# program under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
@@ -15,11 +16,13 @@ if [ "$node_major" -lt 18 ]; then
   exit 1
 fi
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
-for preset in default sanitize; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+# The tests' Python is Debian's, which every user may run.
+cmake --preset default -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+cmake --build --preset default
+tests/as-unprivileged.sh build/default ctest --preset default
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize
+ctest --preset sanitize
 # The fetcher's threads, under ThreadSanitizer: its tests and a whole run.
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan --target kelvara-docs kelvara-netns-tests

@@ -52,7 +52,7 @@ class EndlessPageTest(unittest.TestCase):
             blitzmax = os.path.join(root, "BlitzMax")
             subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
             result = subprocess.run(
-                [os.path.join(TOP, "scripts", "with-sample-wiki.sh"), "--wiki", wiki, "--delay", "0",
+                [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki, "--delay", "0",
                  sys.executable, os.path.abspath(__file__), "--inside", BINARY, blitzmax],
                 capture_output=True, timeout=600, check=True)
             run = json.loads(result.stdout)

@@ -2,13 +2,18 @@
 # Runs a command in a private network and mount namespace with only loopback
 # up. With --hosts FILE, FILE is mounted over /etc/hosts inside it. Nothing
 # outside the namespace changes, and its processes end with the command.
+# A user who is not root gets a user namespace too, in which they are root:
+# the command may then bind ports 80 and 443 and mount over /etc/hosts in
+# its own namespace, and nowhere else.
 set -euo pipefail
 hosts=""
 if [ "${1:-}" = "--hosts" ]; then
   hosts=$2
   shift 2
 fi
-exec unshare --net --mount --pid --fork --kill-child --mount-proc -- bash -c '
+as_user=()
+if [ "$(id -u)" -ne 0 ]; then as_user=(--user --map-root-user); fi
+exec unshare "${as_user[@]}" --net --mount --pid --fork --kill-child --mount-proc -- bash -c '
   set -e
   mount --make-rprivate /
   ip link set lo up

@@ -2,7 +2,7 @@
 """Whole-program tests: the built binary run as a user would, started from
 another folder, its chooser answered on standard input, on the sample wiki.
 
-Run inside scripts/with-sample-wiki.sh, which serves the wiki:
+Run inside tests/with-sample-wiki.sh, which serves the wiki:
     with-sample-wiki.sh python3 whole_program_test.py path/to/kelvara-docs
 """
 import collections
@@ -146,7 +146,7 @@ class Workspace(unittest.TestCase):
         program_dir = os.path.join(self.root, "program")
         os.makedirs(os.path.join(program_dir, "html"))
         binary = shutil.copy(BINARY, program_dir)
-        html = os.path.join(os.path.dirname(BINARY), "html")
+        html = os.path.join(os.path.dirname(os.path.realpath(BINARY)), "html")
         shutil.copy(os.path.join(html, "logo.png"), os.path.join(program_dir, "html"))
         if template:
             shutil.copy(os.path.join(html, "template.html"), os.path.join(program_dir, "html"))
@@ -216,7 +216,7 @@ class WholeRunTest(Workspace):
         if os.path.exists(most):
             self.assertLessEqual(int(read(most)), 4)
 
-        html = os.path.join(os.path.dirname(BINARY), "html")
+        html = os.path.join(os.path.dirname(os.path.realpath(BINARY)), "html")
         self.assertEqual(read(self.doc(blitzmax, "commands.html")),
                          reference_page(read(os.path.join(html, "template.html"))))
         self.assertEqual(read(self.doc(blitzmax, "logo.png")), read(os.path.join(html, "logo.png")))

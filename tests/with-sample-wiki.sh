@@ -2,7 +2,7 @@
 # Runs a command while the sample wiki is served: nginx on 127.0.0.1:80 in a
 # private network and mount namespace, where the wiki's host name resolves to
 # 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
-#   scripts/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]] COMMAND...
+#   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]] COMMAND...
 # --wiki serves another folder laid out like sample-wiki/; --delay serves it
 # with tests/delay_server.py instead, which answers each request after that
 # delay (drawn anew for each request when a range is given).
