@@ -16,6 +16,7 @@ class PageLines {
   std::string text_;
 };
 
+// clang-format off
 void AddHead(PageLines& page) {
   page.Add(R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)");
   page.Add(R"(<html xmlns="http://www.w3.org/1999/xhtml" xml:lang="en" lang="en" dir="ltr">)");
@@ -113,6 +114,7 @@ void AddFoot(PageLines& page) {
   page.Add("<script type=\"text/javascript\">if (window.runOnloadHook) runOnloadHook();</script>");
   page.Add("<!-- Served in 0.112 secs. --></body></html>");
 }
+// clang-format on
 
 // Filler text of `size` bytes that starts with `start` and goes on with
 // "x/y " pairs: slashes everywhere, none of them closing anything.

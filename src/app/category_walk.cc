@@ -7,6 +7,7 @@
 
 namespace kelvara {
 
+// clang-format off
 const std::array<const char16_t*, 33> kCategoryNames = {
     u"Application",    u"Bodies",           u"Buffers",
     u"Camera",         u"Collision",        u"Controllers",
@@ -20,6 +21,7 @@ const std::array<const char16_t*, 33> kCategoryNames = {
     u"Surfaces",       u"Shaders",          u"Terrain",
     u"Timing",         u"Vehicles",         u"Worlds",
 };
+// clang-format on
 
 Text CategoryAddress(TextView name) {
   return WikiHost() + u"/wiki/index.php?title=Category:" + Text(name);
