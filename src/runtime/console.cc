@@ -1,5 +1,6 @@
 #include "runtime/console.h"
 
+#include "runtime/closing_wait.h"
 #include "runtime/platform.h"
 
 namespace kelvara {
@@ -35,10 +36,28 @@ void Pause(int32_t milliseconds) {
 }
 
 namespace {
+
 bool problems_reported = false;
+
+// Keeps the console window, and the report in it, until the user presses
+// Enter (or input ends).
+void WaitForEnter() {
+  platform::WriteStandard(platform::StandardStream::kError,
+                          "Press Enter to close this window.\n");
+  char byte;
+  while (platform::ReadInputByte(&byte) && byte != '\n') {
+  }
+}
+
 }  // namespace
 
-void EndRun() { platform::ExitProcess(problems_reported ? 1 : 0); }
+void EndRun() {
+  const int status = problems_reported ? 1 : 0;
+  if (WaitsBeforeClosing(status, platform::OwnsConsoleAlone(), platform::InputIsTerminal())) {
+    WaitForEnter();
+  }
+  platform::ExitProcess(status);
+}
 
 void FailRun(TextView message) {
   platform::WriteStandard(platform::StandardStream::kError,

@@ -19,7 +19,9 @@ void PrintLine(TextView text);
 // Blocks for that many milliseconds; a negative value returns at once.
 void Pause(int32_t milliseconds);
 
-// Ends the process: exit code 0, or 1 when the run reported a problem.
+// Ends the process: exit code 0, or 1 when the run reported a problem. A
+// report in a console window of the program's own stays until the user
+// presses Enter (see closing_wait.h).
 [[noreturn]] void EndRun();
 
 // Ends the process after a failure nothing handled: the message on standard
