@@ -9,9 +9,23 @@ add_compile_options(-Wno-restrict)
 # One program file that needs no DLL beside it.
 add_link_options(-static)
 
+# The program's resources (windows/kelvara-docs.rc): its manifest, version
+# information and icon. windres finds the manifest and the icon beside the
+# .rc file.
+enable_language(RC)
+set(KELVARA_RESOURCES ${CMAKE_SOURCE_DIR}/windows/kelvara-docs.rc)
+set_source_files_properties(${KELVARA_RESOURCES} PROPERTIES
+  COMPILE_DEFINITIONS "KELVARA_VERSION=${PROJECT_VERSION};\
+KELVARA_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};KELVARA_VERSION_MINOR=${PROJECT_VERSION_MINOR};\
+KELVARA_VERSION_PATCH=${PROJECT_VERSION_PATCH}"
+  INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/windows
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/windows/kelvara-docs.exe.manifest;\
+${CMAKE_SOURCE_DIR}/windows/kelvara-docs.ico")
+
 # What needs the targets and settings of CMakeLists.txt, once they are made.
 function(kelvara_windows_targets)
   target_link_libraries(kelvara PUBLIC ws2_32)
+  target_sources(kelvara-docs PRIVATE ${KELVARA_RESOURCES})
   if(KELVARA_BUILD_TESTS)
     foreach(test_program kelvara-tests kelvara-netns-tests)
       target_sources(${test_program} PRIVATE tests/support/binary_mode_win32.cc)
@@ -21,12 +35,17 @@ function(kelvara_windows_targets)
 endfunction()
 cmake_language(DEFER CALL kelvara_windows_targets)
 
-# The program and its html folder at the top of the install folder and of
-# the zip: unpacked anywhere, the program finds html\ beside it.
+# The program, its html folder and a README.txt for its user at the top of
+# the install folder and of the zip: unpacked anywhere, the program finds
+# html\ beside it. The README names the wiki's host of this build and has
+# the CR LF line ends of a Windows text file.
 set(KELVARA_PROGRAM_FOLDER .)
+configure_file(windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION ${KELVARA_PROGRAM_FOLDER})
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME kelvara-docs)
-set(CPACK_PACKAGE_FILE_NAME kelvara-docs-${PROJECT_VERSION}-win64)
+set(KELVARA_ZIP_NAME kelvara-docs-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${KELVARA_ZIP_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
@@ -60,6 +79,9 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # The Windows program's output is compared with the POSIX program's.
 set(KELVARA_POSIX_PROGRAM ${CMAKE_SOURCE_DIR}/build/default/kelvara-docs CACHE FILEPATH
     "The POSIX build's kelvara-docs, whose output the Windows program must match")
+# The release zip is tested as the workflow preset "windows-zip" makes it
+# (scripts/package-windows.sh).
+set(KELVARA_RELEASE_ZIP ${CMAKE_SOURCE_DIR}/build/windows-zip/${KELVARA_ZIP_NAME}.zip)
 
 # The tests that run programs in the network namespace, each with a Wine of
 # its own there (tests/windows/own-wine.sh). The POSIX-only forms of these
@@ -74,13 +96,20 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  # Pictures of the dialog land in the build folder's windows_dialog/.
   add_test(NAME windows_dialog
-           COMMAND ${top}/tests/with-sample-wiki.sh xvfb-run -a ${own_wine} ${python}
+           COMMAND ${top}/tests/with-sample-wiki.sh
+                   xvfb-run -a -s "-screen 0 1024x768x24" ${own_wine} ${python}
                    ${top}/tests/windows/dialog_test.py
-                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>
+                   ${CMAKE_BINARY_DIR}/windows_dialog)
   add_test(NAME windows_zip
            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine}
-                   ${top}/tests/windows/zip_test.sh ${CMAKE_BINARY_DIR} ${KELVARA_POSIX_PROGRAM})
+                   ${top}/tests/windows/zip_test.sh ${KELVARA_RELEASE_ZIP} ${KELVARA_POSIX_PROGRAM}
+                   ${PROJECT_VERSION})
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
+  add_test(NAME windows_resources
+           COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>
+                   ${PROJECT_VERSION} ${top}/windows/kelvara-docs.ico)
 endfunction()

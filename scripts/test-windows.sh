@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # The Windows program: cross-builds it with mingw-w64 (preset "windows") and
-# runs its tests under Wine: the unit tests, and on the sample wiki the whole
-# job against the POSIX program's output, the folder dialog on a virtual
-# display and the release zip. scripts/test.sh runs this last.
+# the release zip (scripts/package-windows.sh), and runs the tests under
+# Wine: the unit tests, the program's resources, and on the sample wiki the
+# whole job against the POSIX program's output, the folder dialog and the
+# console window on a virtual display, and the unpacked release zip.
+# scripts/test.sh runs this last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
   nginx-light iproute2 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth \
-  xdotool libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
+  xdotool x11-apps icoutils libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 \
+  libxcomposite1 libxfixes3
 
 # The POSIX program, whose output the Windows program must match.
 cmake --preset default >/dev/null
 cmake --build --preset default --target kelvara-docs
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+scripts/package-windows.sh
 
 # The tests' Wine prefix is made once (Wine's .NET and HTML engines are not
 # wanted); Wine runs in a UTF-8 locale (see cmake/windows.cmake). The tests run in a network namespace, so that no name lookup

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws html/logo.png: a "K" on a rounded square, 64 x 64, smoothed edges.
-Writes the PNG with zlib alone, so no imaging library is needed."""
+Writes the PNG with zlib alone, so no imaging library is needed. The same
+drawing at other sizes gives the Windows program's icon (make_icon.py)."""
 import math
 import struct
 import sys
@@ -22,23 +23,33 @@ def coverage(distance, half_width):
     return max(0.0, min(1.0, half_width - distance + 0.5))
 
 
-def rounded_square(x, y, radius=12):
+# Shapes are laid out on the 64 x 64 grid; `scale` is output pixels per grid
+# unit, so that edges stay one output pixel soft at every size.
+def rounded_square(x, y, scale, radius=12):
     cx = min(max(x, radius), SIZE - radius)
     cy = min(max(y, radius), SIZE - radius)
-    return coverage(math.hypot(x - cx, y - cy), radius - 0.5)
+    return coverage(math.hypot(x - cx, y - cy) * scale, radius * scale - 0.5)
 
 
 STROKES = [((22, 14), (22, 50)), ((44, 14), (24, 33)), ((28, 30), (45, 50))]
 
 
-def pixel(x, y):
-    px, py = x + 0.5, y + 0.5
-    square = rounded_square(px, py)
+def pixel(x, y, size=SIZE):
+    """The RGBA bytes of pixel (x, y) of the logo drawn `size` pixels wide."""
+    scale = size / SIZE
+    px, py = (x + 0.5) / scale, (y + 0.5) / scale
+    square = rounded_square(px, py, scale)
     t = py / SIZE
     background = [a + (b - a) * t for a, b in zip(BACKGROUND_TOP, BACKGROUND_BOTTOM)]
-    ink = max(coverage(segment_distance(px, py, *a, *b), 3.6) for a, b in STROKES)
+    ink = max(coverage(segment_distance(px, py, *a, *b) * scale, 3.6 * scale)
+              for a, b in STROKES)
     color = [bg + (fg - bg) * ink for bg, fg in zip(background, INK)]
     return bytes(round(c) for c in color) + bytes([round(255 * square)])
+
+
+def draw(size=SIZE):
+    """The logo's rows of RGBA bytes, top first, `size` pixels square."""
+    return [b"".join(pixel(x, y, size) for x in range(size)) for y in range(size)]
 
 
 def png(rows):
@@ -46,16 +57,15 @@ def png(rows):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
     raw = b"".join(b"\0" + row for row in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", len(rows[0]) // 4, len(rows), 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "html/logo.png"
-    rows = [b"".join(pixel(x, y) for x in range(SIZE)) for y in range(SIZE)]
     with open(out, "wb") as f:
-        f.write(png(rows))
+        f.write(png(draw()))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // installation. It takes no options; arguments are ignored.
 
 #include "app/build_driver.h"
+#include "host/closing_wait.h"
 #include "host/console.h"
 #include "host/host.h"
 #include "io/stream.h"
@@ -15,7 +16,9 @@ int main() {
   kelvara::HttpClient http;
   const kelvara::THTTPStreamFactory http_streams(http);
   try {
-    return kelvara::RunBuild(kelvara::ConsoleDriverHost(), http);
+    const int status = kelvara::RunBuild(kelvara::ConsoleDriverHost(), http);
+    kelvara::WaitBeforeClosingIfAlone(status);
+    return status;
   } catch (const kelvara::TStreamException& failure) {
     kelvara::FailRun(failure.ToText());
   }

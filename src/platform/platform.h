@@ -35,6 +35,10 @@ bool WriteStandard(StandardStream stream, std::string_view bytes);
 bool ReadInputByte(char* byte);
 // Standard input is a terminal (a console on Windows), not a file or pipe.
 bool InputIsTerminal();
+// The console window belongs to this process alone and closes with it, as
+// when Explorer started the program: no shell or other program shares it.
+// Never on POSIX, where the terminal outlives the program.
+bool OwnsConsoleAlone();
 
 Text HomeFolder();
 bool IsAbsolute(TextView path);

@@ -71,6 +71,8 @@ bool ReadInputByte(char* byte) {
 
 bool InputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool OwnsConsoleAlone() { return false; }
+
 Text HomeFolder() {
   const passwd* entry = getpwuid(getuid());
   return entry && entry->pw_dir ? TextFromUtf8(entry->pw_dir) : Text();

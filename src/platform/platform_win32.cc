@@ -190,6 +190,13 @@ bool ReadInputByte(char* byte) {
 
 bool InputIsTerminal() { return IsConsole(StandardHandle(STD_INPUT_HANDLE)); }
 
+// A shell that started the program shares its console: two processes or
+// more. No console at all gives 0.
+bool OwnsConsoleAlone() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
 Text HomeFolder() {
   wchar_t profile[MAX_PATH];
   if (SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile) != S_OK) {

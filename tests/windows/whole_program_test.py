@@ -23,6 +23,9 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 POSIX_PROGRAM = None
 WINDOWS_PROGRAM = None
 PROMPT = b"Select your BlitzMax directory: "
+# What a run that reported problems in a console window of its own asks
+# before the window closes (never with redirected input).
+CLOSING_PROMPT = b"Press Enter to close this window.\n"
 
 
 def windows_path(path):
@@ -112,6 +115,10 @@ class Workspace(unittest.TestCase):
         self.assertIn(b"Path OK!", posix.stdout)
         self.assertIn(b"PROCESS COMPLETE!", posix.stdout)
         self.assertEqual(windows.status, posix.status, windows.stderr)
+        # The sample wiki has pages that fail on purpose: the run reports
+        # them, and with its input redirected ends without waiting.
+        self.assertEqual(windows.status, 1, windows.stderr)
+        self.assertNotIn(CLOSING_PROMPT, windows.stderr)
         for output in OUTPUTS:
             posix_file = os.path.join(folders["posix"], output)
             windows_file = os.path.join(folders["windows"], output)

@@ -1,0 +1,22 @@
+#include "host/closing_wait.h"
+
+#include "platform/platform.h"
+
+namespace kelvara {
+
+bool WaitsBeforeClosing(int exit_status, bool owns_console_alone, bool input_is_console) {
+  return exit_status == 1 && owns_console_alone && input_is_console;
+}
+
+void WaitBeforeClosingIfAlone(int exit_status) {
+  if (!WaitsBeforeClosing(exit_status, platform::OwnsConsoleAlone(),
+                          platform::InputIsTerminal())) {
+    return;
+  }
+  platform::WriteStandard(platform::StandardStream::kError, "Press Enter to close this window.\n");
+  char byte;
+  while (platform::ReadInputByte(&byte) && byte != '\n') {
+  }
+}
+
+}  // namespace kelvara
