@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Runs a command in a private network and mount namespace with only loopback
-# up. With --hosts FILE, FILE is mounted over /etc/hosts inside it. Nothing
-# outside the namespace changes, and its processes end with the command.
+# up. With --hosts FILE, FILE is mounted over /etc/hosts inside it; with
+# --certs FOLDER, FOLDER over /etc/ssl/certs (the system's trusted roots).
+# Nothing outside the namespace changes, and its processes end with the
+# command.
 # A user who is not root gets a user namespace too, in which they are root:
 # the command may then bind ports 80 and 443 and mount over /etc/hosts in
 # its own namespace, and nowhere else.
 set -euo pipefail
 hosts=""
-if [ "${1:-}" = "--hosts" ]; then
-  hosts=$2
-  shift 2
-fi
+certs=""
+while :; do
+  case "${1:-}" in
+    --hosts) hosts=$2; shift 2 ;;
+    --certs) certs=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 as_user=()
 if [ "$(id -u)" -ne 0 ]; then as_user=(--user --map-root-user); fi
 exec unshare "${as_user[@]}" --net --mount --pid --fork --kill-child --mount-proc -- bash -c '
@@ -18,6 +24,7 @@ exec unshare "${as_user[@]}" --net --mount --pid --fork --kill-child --mount-pro
   mount --make-rprivate /
   ip link set lo up
   if [ -n "$1" ]; then mount --bind "$1" /etc/hosts; fi
-  shift
+  if [ -n "$2" ]; then mount --bind "$2" /etc/ssl/certs; fi
+  shift 2
   exec "$@"
-' in-netns "$hosts" "$@"
+' in-netns "$hosts" "$certs" "$@"

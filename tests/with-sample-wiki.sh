@@ -2,35 +2,92 @@
 # Runs a command while the sample wiki is served: nginx on 127.0.0.1:80 in a
 # private network and mount namespace, where the wiki's host name resolves to
 # 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
-#   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]] COMMAND...
+#   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
+#                             [--https CERT] COMMAND...
 # --wiki serves another folder laid out like sample-wiki/; --delay serves it
 # with tests/delay_server.py instead, which answers each request after that
 # delay (drawn anew for each request when a range is given).
+# --https moves the wiki to HTTPS: port 443 serves it with the certificate
+# CERT of tests/tls/make-certs.sh (good, self-signed, wrong-name, expired,
+# untrusted; "none" leaves 443 closed), port 80 answers every request with
+# 301 to the same address on https://, and the tests' CA is the only root
+# the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
+# certificates good, self-signed, wrong-name, expired and untrusted, for the
+# tests of the TLS layer. On 443, the titles RedirectAgain, ToOtherHost and
+# ToPlainHttp answer with redirects of their own.
 # The command finds the server's logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 host=www.kelvara.com
 wiki=$top/sample-wiki
 delay=""
+https=""
 while :; do
   case "${1:-}" in
     --host) host=$2; shift 2 ;;
     --wiki) wiki=$(cd "$2" && pwd); shift 2 ;;
     --delay) delay=$2; shift 2 ;;
+    --https) https=$2; shift 2 ;;
     *) break ;;
   esac
 done
 run=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-wiki.XXXXXX")
 trap 'rm -rf "$run"' EXIT
-printf '127.0.0.1\tlocalhost\n127.0.0.1\t%s\n' "$host" > "$run/hosts"
-sed -e "s|@RUN@|$run|g" -e "s|@WIKI@|$wiki|g" -e "s|@HOST@|$host|g" \
-  "$top/sample-wiki/nginx.conf.in" > "$run/nginx.conf"
+printf '127.0.0.1\tlocalhost\n127.0.0.1\t%s\n127.0.0.1\tother.example\n' "$host" > "$run/hosts"
+
+listen="    listen 127.0.0.1:80;"
+servers=""
+netns=(--hosts "$run/hosts")
+if [ -n "$https" ]; then
+  tls=$run/tls
+  "$top/tests/tls/make-certs.sh" "$tls"
+  mkdir "$run/roots"
+  cp "$tls/ca.pem" "$run/roots/ca-certificates.crt"
+  openssl rehash "$run/roots" 2>/dev/null || c_rehash "$run/roots" >/dev/null
+  netns+=(--certs "$run/roots")
+  certificate() { printf '    ssl_certificate %s/%s.pem;\n    ssl_certificate_key %s/%s.key;\n' \
+                    "$tls" "$1" "$tls" "$1"; }
+  if [ "$https" = none ]; then
+    listen="    listen 127.0.0.1:8080;"
+  else
+    listen="    listen 127.0.0.1:443 ssl;
+$(certificate "$https")
+    ssl_session_cache shared:tls:1m;
+    if (\$arg_title = RedirectAgain) { return 301 https://\$host/wiki/index.php?title=AppTitle; }
+    if (\$arg_title = ToOtherHost) { return 301 https://other.example/wiki/index.php?title=AppTitle; }
+    if (\$arg_title = ToPlainHttp) { return 302 http://\$host/wiki/index.php?title=AppTitle; }"
+  fi
+  servers="  server {
+    listen 127.0.0.1:80;
+    return 301 https://\$host\$request_uri;
+  }"
+  port=8443
+  for cert in good self-signed wrong-name expired untrusted; do
+    servers+="
+  server {
+    listen 127.0.0.1:$port ssl;
+$(certificate "$cert")
+    location / { return 200 \"ok\\n\"; }
+  }"
+    port=$((port + 1))
+  done
+fi
+python3 - "$top/sample-wiki/nginx.conf.in" "$run/nginx.conf" "$run" "$wiki" "$host" \
+  "$listen" "$servers" <<'PY'
+import sys
+source, target, run, wiki, host, listen, servers = sys.argv[1:]
+text = open(source).read()
+for name, value in [("@RUN@", run), ("@WIKI@", wiki), ("@HOST@", host),
+                    ("@LISTEN@", listen), ("@SERVERS@", servers)]:
+    text = text.replace(name, value)
+open(target, "w").write(text)
+PY
 if [ -n "$delay" ]; then
   server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay")
 else
   server=(nginx -c "$run/nginx.conf")
 fi
-"$top/tests/in-netns.sh" --hosts "$run/hosts" bash -c '
+"$top/tests/in-netns.sh" "${netns[@]}" bash -c '
   run=$1
   count=$2
   shift 2

@@ -1,0 +1,73 @@
+#ifndef KELVARA_PLATFORM_TLS_H_
+#define KELVARA_PLATFORM_TLS_H_
+
+// TLS over a connected TCP socket, with the system's own TLS library:
+// OpenSSL on POSIX (tls_posix.cc), Schannel through SSPI on Windows
+// (tls_win32.cc). TLS 1.2 or 1.3 only; the server's name goes out in the
+// handshake (SNI), and its certificate is checked against the system's
+// trusted roots and that name. A failed check is a failed connection, never
+// a fallback.
+
+#include <cstdint>
+#include <memory>
+
+#include "base/text.h"
+#include "platform/socket.h"
+
+namespace kelvara {
+
+enum class TlsFailure {
+  kNone,
+  kConnection,    // the TCP connection failed during the handshake
+  kHandshake,     // no TLS 1.2 or 1.3 handshake came about
+  kSelfSigned,    // the certificate signs itself and is not trusted
+  kUntrusted,     // the certificate leads to no trusted root
+  kNameMismatch,  // the certificate is for another name
+  kExpired,       // the certificate has expired, or is not valid yet
+};
+
+// A short English reason for messages ("the certificate is not trusted
+// (self-signed)").
+const char* TlsFailureText(TlsFailure failure);
+
+// One TLS connection whose handshake is done. Sends and receives wait as
+// the socket's do, with its time-outs.
+class TlsSession {
+ public:
+  virtual ~TlsSession() = default;
+
+  // Sends every byte; false when the connection fails first.
+  virtual bool Send(const void* buffer, int64_t count) = 0;
+  // Waits for at least one byte of data, the end of the connection or the
+  // receive time-out; 0 at the end, on a failure or on the time-out.
+  virtual int64_t Recv(void* buffer, int64_t count) = 0;
+  // False once the other end has closed and every byte has been read;
+  // never waits.
+  virtual bool Connected() = 0;
+  // Why the last Recv gave nothing: kNone when the other end closed.
+  virtual SocketFailure LastFailure() const = 0;
+  virtual void Close() = 0;
+  // The handshake resumed an earlier session of the same context.
+  virtual bool Resumed() const = 0;
+};
+
+// What the TLS connections of a run share: the system's trusted roots,
+// loaded once, and the sessions to resume, so that a run of many pages
+// makes one full handshake per host. Safe to use from several threads.
+class TlsContext {
+ public:
+  // None when the system's TLS library cannot be set up.
+  static std::unique_ptr<TlsContext> Create();
+  virtual ~TlsContext() = default;
+
+  // The handshake with `host` over `socket` (connected, its time-outs set).
+  // None on failure, with the reason in `*failure` and, for kConnection,
+  // the socket's own in `*socket_failure`.
+  virtual std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
+                                              TlsFailure* failure,
+                                              SocketFailure* socket_failure) = 0;
+};
+
+}  // namespace kelvara
+
+#endif  // KELVARA_PLATFORM_TLS_H_

@@ -1,0 +1,208 @@
+#include "platform/tls.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+// The TLS library reads and writes through the TSocket, so that the
+// socket's waits and time-outs hold inside the handshake too.
+int SocketWrite(BIO* bio, const char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  const int64_t n = static_cast<TSocket*>(BIO_get_data(bio))->Send(data, size, 0);
+  return n > 0 ? static_cast<int>(n) : -1;
+}
+
+int SocketRead(BIO* bio, char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  TSocket* socket = static_cast<TSocket*>(BIO_get_data(bio));
+  const int64_t n = socket->Recv(data, size, 0);
+  if (n > 0) return static_cast<int>(n);
+  return socket->LastFailure() == SocketFailure::kNone ? 0 : -1;
+}
+
+long SocketControl(BIO*, int command, long, void*) {
+  return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int SocketCreate(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+const BIO_METHOD* SocketMethod() {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kelvara socket");
+    BIO_meth_set_write(m, SocketWrite);
+    BIO_meth_set_read(m, SocketRead);
+    BIO_meth_set_ctrl(m, SocketControl);
+    BIO_meth_set_create(m, SocketCreate);
+    return m;
+  }();
+  return method;
+}
+
+TlsFailure FailureOfVerifyResult(long result) {
+  switch (result) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return TlsFailure::kSelfSigned;
+    case X509_V_ERR_HOSTNAME_MISMATCH: return TlsFailure::kNameMismatch;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID: return TlsFailure::kExpired;
+    default: return TlsFailure::kUntrusted;
+  }
+}
+
+class OpenSslSession : public TlsSession {
+ public:
+  OpenSslSession(SSL* ssl, std::unique_ptr<TSocket> socket)
+      : ssl_(ssl), socket_(std::move(socket)) {}
+  ~OpenSslSession() override {
+    Close();
+    SSL_free(ssl_);
+  }
+
+  bool Send(const void* buffer, int64_t count) override {
+    size_t written = 0;
+    return count == 0 || (SSL_write_ex(ssl_, buffer, static_cast<size_t>(count), &written) == 1 &&
+                          written == static_cast<size_t>(count));
+  }
+
+  int64_t Recv(void* buffer, int64_t count) override {
+    size_t read = 0;
+    if (SSL_read_ex(ssl_, buffer, static_cast<size_t>(count), &read) == 1) {
+      failure_ = SocketFailure::kNone;
+      return static_cast<int64_t>(read);
+    }
+    const int error = SSL_get_error(ssl_, 0);
+    ERR_clear_error();
+    ended_ = true;
+    if (error == SSL_ERROR_ZERO_RETURN) {
+      failure_ = SocketFailure::kNone;
+    } else {
+      const SocketFailure socket_failure = socket_->LastFailure();
+      failure_ = socket_failure != SocketFailure::kNone ? socket_failure : SocketFailure::kOther;
+    }
+    return 0;
+  }
+
+  bool Connected() override {
+    return !ended_ && (SSL_pending(ssl_) > 0 || socket_->Connected());
+  }
+  SocketFailure LastFailure() const override { return failure_; }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    // A polite end: the server learns that nothing was cut off.
+    SSL_shutdown(ssl_);
+    ERR_clear_error();
+    socket_->Close();
+  }
+
+  bool Resumed() const override { return SSL_session_reused(ssl_) == 1; }
+
+ private:
+  SSL* ssl_;
+  std::unique_ptr<TSocket> socket_;
+  SocketFailure failure_ = SocketFailure::kNone;
+  bool ended_ = false;  // a receive found the end of the data
+  bool closed_ = false;
+};
+
+class OpenSslContext : public TlsContext {
+ public:
+  explicit OpenSslContext(SSL_CTX* ctx) : ctx_(ctx) {
+    SSL_CTX_set_app_data(ctx_, this);
+    SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx_, &OpenSslContext::KeepSession);
+  }
+  ~OpenSslContext() override {
+    for (auto& [host, session] : sessions_) SSL_SESSION_free(session);
+    SSL_CTX_free(ctx_);
+  }
+
+  std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
+                                      TlsFailure* failure,
+                                      SocketFailure* socket_failure) override {
+    const std::string name = BytesFromText(host);
+    SSL* ssl = SSL_new(ctx_);
+    BIO* bio = BIO_new(SocketMethod());
+    if (ssl == nullptr || bio == nullptr) {
+      BIO_free(bio);
+      SSL_free(ssl);
+      *failure = TlsFailure::kHandshake;
+      return nullptr;
+    }
+    BIO_set_data(bio, socket.get());
+    SSL_set_bio(ssl, bio, bio);
+    SSL_set_tlsext_host_name(ssl, name.c_str());
+    SSL_set1_host(ssl, name.c_str());
+    ResumeSession(ssl, name);
+    if (SSL_connect(ssl) != 1) {
+      *failure = FailureOf(ssl, *socket);
+      *socket_failure = socket->LastFailure();
+      ERR_clear_error();
+      SSL_free(ssl);
+      return nullptr;
+    }
+    *failure = TlsFailure::kNone;
+    return std::make_unique<OpenSslSession>(ssl, std::move(socket));
+  }
+
+ private:
+  static TlsFailure FailureOf(SSL* ssl, const TSocket& socket) {
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified != X509_V_OK) return FailureOfVerifyResult(verified);
+    if (socket.LastFailure() != SocketFailure::kNone) return TlsFailure::kConnection;
+    return TlsFailure::kHandshake;
+  }
+
+  void ResumeSession(SSL* ssl, const std::string& host) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto known = sessions_.find(host);
+    if (known != sessions_.end()) SSL_set_session(ssl, known->second);
+  }
+
+  // The library hands over each new session (TLS 1.3 sends them after the
+  // handshake); the newest per host is kept for the next connection.
+  static int KeepSession(SSL* ssl, SSL_SESSION* session) {
+    auto* context = static_cast<OpenSslContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    const char* host = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+    if (host == nullptr) return 0;
+    std::lock_guard<std::mutex> lock(context->mutex_);
+    SSL_SESSION*& kept = context->sessions_[host];
+    if (kept != nullptr) SSL_SESSION_free(kept);
+    kept = session;
+    return 1;
+  }
+
+  SSL_CTX* ctx_;
+  std::mutex mutex_;
+  std::map<std::string, SSL_SESSION*> sessions_;
+};
+
+}  // namespace
+
+std::unique_ptr<TlsContext> TlsContext::Create() {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) return nullptr;
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  // HTTP/1.0 ends a page by closing the connection; a server that closes
+  // without TLS's own goodbye still ends the page.
+  SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+    SSL_CTX_free(ctx);
+    return nullptr;
+  }
+  return std::make_unique<OpenSslContext>(ctx);
+}
+
+}  // namespace kelvara

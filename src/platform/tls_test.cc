@@ -1,0 +1,99 @@
+// The TLS layer against nginx's test ports, each showing one kind of
+// certificate (tests/with-sample-wiki.sh --https). Run inside that script,
+// where the tests' CA is the only trusted root and www.kelvara.com is
+// 127.0.0.1.
+
+#include "platform/tls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvara {
+namespace {
+
+constexpr HostAddress kLoopback = 0x7F000001u;
+
+struct Handshake {
+  std::unique_ptr<TlsSession> session;
+  TlsFailure failure = TlsFailure::kNone;
+  SocketFailure socket_failure = SocketFailure::kNone;
+};
+
+Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara.com") {
+  Handshake handshake;
+  auto socket = TSocket::CreateTCP();
+  if (!socket || !socket->Connect(kLoopback, port)) {
+    ADD_FAILURE() << "no TCP connection to port " << port;
+    return handshake;
+  }
+  handshake.session =
+      context.Connect(std::move(socket), host, &handshake.failure, &handshake.socket_failure);
+  return handshake;
+}
+
+// A request and everything the server answers, until it closes.
+std::string Exchange(TlsSession& session) {
+  const std::string request = "GET / HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n";
+  EXPECT_TRUE(session.Send(request.data(), static_cast<int64_t>(request.size())));
+  std::string response;
+  char buffer[4096];
+  for (int64_t n; (n = session.Recv(buffer, sizeof buffer)) > 0;) {
+    response.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(session.LastFailure(), SocketFailure::kNone);
+  EXPECT_FALSE(session.Connected());
+  return response;
+}
+
+TEST(TlsTest, EachKindOfCertificateGivesItsOwnReason) {
+  const auto context = TlsContext::Create();
+  ASSERT_TRUE(context);
+  const struct {
+    int port;
+    TlsFailure failure;
+  } cases[] = {
+      {8444, TlsFailure::kSelfSigned},   {8445, TlsFailure::kNameMismatch},
+      {8446, TlsFailure::kExpired},      {8447, TlsFailure::kUntrusted},
+  };
+  for (const auto& c : cases) {
+    const Handshake handshake = ConnectTo(*context, c.port);
+    EXPECT_FALSE(handshake.session) << c.port;
+    EXPECT_EQ(handshake.failure, c.failure) << c.port << ": " << TlsFailureText(handshake.failure);
+  }
+  // The good certificate, asked for under another name.
+  const Handshake other_name = ConnectTo(*context, 8443, u"other.example");
+  EXPECT_FALSE(other_name.session);
+  EXPECT_EQ(other_name.failure, TlsFailure::kNameMismatch);
+}
+
+TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
+  const auto context = TlsContext::Create();
+  ASSERT_TRUE(context);
+  for (int i = 0; i < 3; ++i) {
+    Handshake handshake = ConnectTo(*context, 8443);
+    ASSERT_TRUE(handshake.session) << TlsFailureText(handshake.failure);
+    // The first handshake is a full one; those after it resume its session.
+    EXPECT_EQ(handshake.session->Resumed(), i > 0) << i;
+    const std::string response = Exchange(*handshake.session);
+    EXPECT_EQ(response.substr(0, 15), "HTTP/1.1 200 OK") << i;
+    EXPECT_EQ(response.substr(response.size() - 5), "\r\nok\n") << i;
+  }
+  // Another context has no session to resume.
+  const auto fresh = TlsContext::Create();
+  Handshake handshake = ConnectTo(*fresh, 8443);
+  ASSERT_TRUE(handshake.session);
+  EXPECT_FALSE(handshake.session->Resumed());
+}
+
+TEST(TlsTest, APlainServerIsNoTlsServer) {
+  const auto context = TlsContext::Create();
+  ASSERT_TRUE(context);
+  // Port 80 answers in plain HTTP: no handshake comes about.
+  const Handshake handshake = ConnectTo(*context, 80);
+  EXPECT_FALSE(handshake.session);
+  EXPECT_EQ(handshake.failure, TlsFailure::kHandshake);
+}
+
+}  // namespace
+}  // namespace kelvara
