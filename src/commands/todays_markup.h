@@ -59,7 +59,8 @@ Listing TodaysListing(const TWebParser& page);
 
 // The listing pages of one category, followed from its first page: the
 // address of each next page, until a page has no next link, names a page
-// already read, or the last page allowed has been read.
+// already read or one on another host, or the last page allowed (the 50th)
+// has been read.
 class ListingTrail {
  public:
   static constexpr size_t kMostPages = 50;
