@@ -36,22 +36,20 @@ work=$(mktemp -d "$scratch/kelvara-mediawiki.XXXXXX")
 incoming=""
 trap 'rm -rf "$work" $incoming' EXIT
 log=$work/prepare.log
-maintenance() {
-  php "$mw/maintenance/$1.php" --conf "$work/LocalSettings.php" "${@:2}" >>"$log" 2>&1 || {
-    echo "prepare.sh: $1.php failed; its output:" >&2
+# One step of the preparation, its output kept in the log and shown when it
+# fails.
+step() {
+  "$@" >>"$log" 2>&1 || {
+    echo "prepare.sh: $(basename "$2") failed; its output:" >&2
     cat "$log" >&2
     exit 1
   }
 }
 
 echo "Preparing the MediaWiki test wiki in $ready (once per content).." >&2
-php "$mw/maintenance/install.php" --dbtype sqlite --dbpath "$work/data" --dbname kelvara \
+step php "$mw/maintenance/install.php" --dbtype sqlite --dbpath "$work/data" --dbname kelvara \
   --confpath "$work" --server http://www.kelvara.com --scriptpath /wiki --skins Vector \
-  --pass kelvara-test-admin "Kelvara Wiki" Admin >"$log" 2>&1 || {
-  echo "prepare.sh: install.php failed; its output:" >&2
-  cat "$log" >&2
-  exit 1
-}
+  --pass kelvara-test-admin "Kelvara Wiki" Admin
 # The copies of the prepared wiki find their database beside their settings.
 sed -i "s|^\\\$wgSQLiteDataDir = .*|\\\$wgSQLiteDataDir = __DIR__ . '/data';|" "$work/LocalSettings.php"
 grep -q "^\\\$wgSQLiteDataDir = __DIR__" "$work/LocalSettings.php"
@@ -65,9 +63,11 @@ cp -r "$here/pages" "$pages"
 for n in $(seq -w 1 210); do
   sed "s/@N@/$n/g" "$here/small-page.wiki.in" >"$pages/VehicleWheel$n.wiki"
 done
-maintenance importTextFiles --overwrite --summary "Test content" "$pages"/*.wiki
-maintenance runJobs
-maintenance rebuildLocalisationCache --lang en
+settings=(--conf "$work/LocalSettings.php")
+step php "$mw/maintenance/importTextFiles.php" "${settings[@]}" --overwrite \
+  --summary "Test content" "$pages"/*.wiki
+step php "$mw/maintenance/runJobs.php" "${settings[@]}"
+step php "$mw/maintenance/rebuildLocalisationCache.php" "${settings[@]}" --lang en
 rm -rf "$pages"
 
 touch "$work/ready"
@@ -75,4 +75,7 @@ incoming=$(mktemp -d "$cache/incoming.XXXXXX")
 cp -a "$work/." "$incoming"
 # Another preparation of the same content may have finished meanwhile.
 mv -T "$incoming" "$ready" 2>/dev/null || [ -f "$ready/ready" ]
+# Wikis prepared from earlier content are of no more use.
+find "$cache" -mindepth 1 -maxdepth 1 -type d -regextype posix-extended \
+  -regex '.*/[0-9a-f]{16}' ! -path "$ready" -exec rm -rf {} +
 echo "$ready"
