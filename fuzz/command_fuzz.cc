@@ -1,6 +1,7 @@
 // Reads a command record from arbitrary page bytes (one character per byte,
 // as pages arrive) and checks every field against a plain reading of the
-// field rules over the plain scan.
+// field rules over the plain scan: the 2009 rules, or today's when the page
+// holds one of today's markers.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,14 +70,104 @@ class PlainPage {
   std::vector<PlainElement> elements_;
 };
 
+// Today's markup, read plainly.
+
+bool IsTodaysPage(const Text& text) {
+  for (const Text marker : {u"mw-first-heading", u"mw-page-title-main", u"mw-heading"}) {
+    if (kelvara::FindText(text, marker) != 0) return true;
+  }
+  return false;
+}
+
+// Characters outside tags; a "<" opens a tag until the next ">".
+Text WithoutTags(const Text& markup) {
+  Text text;
+  bool in_tag = false;
+  for (const char16_t c : markup) {
+    if (c == u'<') {
+      in_tag = true;
+    } else if (in_tag) {
+      in_tag = c != u'>';
+    } else {
+      text += c;
+    }
+  }
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  size_t first = 0;
+  while (first < text.size() && blank(text[first])) ++first;
+  return text.substr(first);
+}
+
+// The value after the first `name="` that starts the attributes or follows a
+// space (the name in any case), up to the next double quote.
+Text Attribute(const Text& parameters, const Text& name) {
+  const Text lower = kelvara::LowerText(parameters);
+  const Text pattern = name + u"=\"";
+  for (size_t at = 0; at + pattern.size() <= lower.size(); ++at) {
+    if (lower.compare(at, pattern.size(), pattern) != 0) continue;
+    if (at > 0 && lower[at - 1] != u' ') continue;
+    Text value = parameters.substr(at + pattern.size());
+    return value.substr(0, value.find(u'"'));
+  }
+  return Text();
+}
+
+bool HasClass(const Text& parameters, const Text& wanted) {
+  Text classes = Attribute(parameters, u"class") + u" ";
+  for (size_t space; (space = classes.find(u' ')) != Text::npos; classes.erase(0, space + 1)) {
+    if (classes.substr(0, space) == wanted) return true;
+  }
+  return false;
+}
+
+bool IsHeading(const Text& name, char16_t lowest) {
+  const Text lower = kelvara::LowerText(name);
+  for (char16_t level = lowest; level <= u'6'; ++level) {
+    if (lower == Text(u"h") + level) return true;
+  }
+  return false;
+}
+
+Text TodaysName(const PlainPage& page) {
+  for (const PlainElement& e : page.elements()) {
+    if (kelvara::LowerText(std::get<0>(e)) != u"h1") continue;
+    if (Attribute(std::get<1>(e), u"id") == u"firstHeading" ||
+        HasClass(std::get<1>(e), u"firstHeading")) {
+      return WithoutTags(page.Content(e));
+    }
+  }
+  return Text();
+}
+
+Text TodaysDescription(const PlainPage& page) {
+  const auto& elements = page.elements();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const Text& name = std::get<0>(elements[i]);
+    const bool heading = (kelvara::LowerText(name) == u"span" &&
+                          HasClass(std::get<1>(elements[i]), u"mw-headline")) ||
+                         IsHeading(name, u'2');
+    if (!heading || kelvara::LowerText(WithoutTags(page.Content(elements[i]))) != u"description") {
+      continue;
+    }
+    for (size_t j = i + 1; j < elements.size(); ++j) {
+      if (IsHeading(std::get<0>(elements[j]), u'1')) return Text();
+      if (kelvara::LowerText(std::get<0>(elements[j])) == u"p") return page.Content(elements[j]);
+    }
+    return Text();
+  }
+  return Text();
+}
+
 struct PlainRecord {
   Text Name, Command, CommandInfo, Description, Example;
 };
 
 PlainRecord ReadPlainly(const Text& text) {
   const PlainPage page(text);
+  const bool today = IsTodaysPage(text);
   PlainRecord r;
-  r.Name = page.Nth(u"h1", u"class=\"firstHeading\"", 0);
+  r.Name = today ? TodaysName(page) : page.Nth(u"h1", u"class=\"firstHeading\"", 0);
 
   size_t label = 0;
   for (const size_t i : page.All(u"font", u"color=\"#6E6E6E\"")) {
@@ -89,10 +180,14 @@ PlainRecord ReadPlainly(const Text& text) {
       page.Nth(u"table", u"cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\"", 0));
   r.CommandInfo = table.Nth(u"td", u"NULL", 0);
 
-  for (const size_t i : page.All(u"span", u"class=\"mw-headline\"")) {
-    if (kelvara::LowerText(page.Content(page.elements()[i])) != u" description ") continue;
-    if (i + 1 < page.elements().size() && std::get<0>(page.elements()[i + 1]) == u"p") {
-      r.Description = page.Content(page.elements()[i + 1]);
+  if (today) {
+    r.Description = TodaysDescription(page);
+  } else {
+    for (const size_t i : page.All(u"span", u"class=\"mw-headline\"")) {
+      if (kelvara::LowerText(page.Content(page.elements()[i])) != u" description ") continue;
+      if (i + 1 < page.elements().size() && std::get<0>(page.elements()[i + 1]) == u"p") {
+        r.Description = page.Content(page.elements()[i + 1]);
+      }
     }
   }
   r.Example = page.Nth(u"pre", u"class=\"de1\"", 0);

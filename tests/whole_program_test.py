@@ -61,17 +61,18 @@ def records():
     return [{k: v.encode("latin-1") for k, v in r.items()} for r in EXPECTED["records"]]
 
 
-def reference_page(template):
+def reference_page(template, expected_records=None):
+    expected_records = records() if expected_records is None else expected_records
     index = b"".join(
         b"<tr><td class=docleft width=1%><a href=#" + r["Name"] + b">" + r["Name"] +
-        b"</a></td><td class=docright>" + r["CommandInfo"] + b"</td></tr>\r" for r in records())
+        b"</a></td><td class=docright>" + r["CommandInfo"] + b"</td></tr>\r" for r in expected_records)
     details = b"".join(
         b"<table class=doc width=100% cellspacing=3 id=" + r["Name"] + b">" +
         b"<tr><td class=doctop colspan=2>" + r["Command"] + b"</td></tr>" +
         b"<tr><td class=docleft width=1%>Description</td><td class=docright>" +
         r["Description"] + b"</td></tr>" +
         b"<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" +
-        r["URL"] + b"'>" + r["Name"] + b"</a></td></tr></table>\r" for r in records())
+        r["URL"] + b"'>" + r["Name"] + b"</a></td></tr></table>\r" for r in expected_records)
     return template.replace(b"<!--LIST-->", index).replace(b"<!--FUNCTIONS-->", details) + b"\r\n"
 
 
@@ -88,8 +89,9 @@ def fetch_problems():
             f"{missing}".encode()]
 
 
-def keyword_lines():
-    return b"".join(r["Command"] + b"|" + LINK + r["Name"] + b"\r\n" for r in records())
+def keyword_lines(expected_records=None):
+    expected_records = records() if expected_records is None else expected_records
+    return b"".join(r["Command"] + b"|" + LINK + r["Name"] + b"\r\n" for r in expected_records)
 
 
 def run(answers, cwd, binary=None):

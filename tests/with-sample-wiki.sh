@@ -4,9 +4,13 @@
 # 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
 #                             [--https CERT] COMMAND...
+#   tests/with-sample-wiki.sh --mediawiki CACHE COMMAND...
 # --wiki serves another folder laid out like sample-wiki/; --delay serves it
 # with tests/delay_server.py instead, which answers each request after that
-# delay (drawn anew for each request when a range is given).
+# delay (drawn anew for each request when a range is given). --mediawiki
+# serves a real MediaWiki instead (Debian's package, php-fpm and nginx),
+# holding the content of tests/mediawiki/: prepared once into the folder
+# CACHE (tests/mediawiki/prepare.sh), then copied for each run.
 # --https moves the wiki to HTTPS: port 443 serves it with the certificate
 # CERT of tests/tls/make-certs.sh (good, self-signed, wrong-name, expired,
 # untrusted; "none" leaves 443 closed), port 80 answers every request with
@@ -22,12 +26,14 @@ host=www.kelvara.com
 wiki=$top/sample-wiki
 delay=""
 https=""
+mediawiki=""
 while :; do
   case "${1:-}" in
     --host) host=$2; shift 2 ;;
     --wiki) wiki=$(cd "$2" && pwd); shift 2 ;;
     --delay) delay=$2; shift 2 ;;
     --https) https=$2; shift 2 ;;
+    --mediawiki) mediawiki=$("$top/tests/mediawiki/prepare.sh" "$2"); shift 2 ;;
     *) break ;;
   esac
 done
@@ -82,7 +88,10 @@ for name, value in [("@RUN@", run), ("@WIKI@", wiki), ("@HOST@", host),
     text = text.replace(name, value)
 open(target, "w").write(text)
 PY
-if [ -n "$delay" ]; then
+if [ -n "$mediawiki" ]; then
+  cp -a "$mediawiki" "$run/wiki"
+  server=("$top/tests/mediawiki/serve.sh" "$run" "$run/wiki" "$host")
+elif [ -n "$delay" ]; then
   server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay")
 else
   server=(nginx -c "$run/nginx.conf")

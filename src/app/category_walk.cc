@@ -3,6 +3,8 @@
 #include "app/build_driver.h"
 #include "commands/command.h"
 #include "commands/command_list.h"
+#include "commands/page_markup.h"
+#include "commands/todays_markup.h"
 #include "net/page_fetcher.h"
 
 namespace kelvara {
@@ -42,8 +44,10 @@ int CompareCommandNames(const TCommand& a, const TCommand& b) {
 namespace {
 
 // The walk's fetches, in its order: a category page; once it has been
-// read, the member pages it lists and then the next category page. The
-// fetcher works ahead along that order; the pages come back in it.
+// read, the member pages it lists and then the next category page (or,
+// for a listing in today's markup that goes on, its next listing page,
+// read the same way). The fetcher works ahead along that order; the pages
+// come back in it.
 class Walk {
  public:
   Walk(HttpClient& http, FetchReport& report, Problems& problems)
@@ -73,34 +77,64 @@ class Walk {
     first_page_ = false;
     report_.Add(category);
 
-    const std::vector<Text> members = MemberAddresses(category.text);
-    for (const Text& member : members) {
-      if (IsWikiAddress(member)) fetcher_.Queue(member);
+    // A listing in today's markup may run over several pages: each is
+    // queued after the members of the one before, in place of the next
+    // category page, and prints nothing.
+    Listing listing = ListingOf(category.text, /*first=*/true);
+    ListingTrail trail(CategoryAddress(name));
+    for (;;) {
+      const Text more = trail.Follow(listing);
+      const std::vector<Text> members = MemberAddresses(listing);
+      for (const Text& member : members) {
+        if (IsWikiAddress(member)) fetcher_.Queue(member);
+      }
+      if (!more.empty()) {
+        fetcher_.Queue(more);
+      } else if (next != nullptr) {
+        fetcher_.Queue(CategoryAddress(next));
+      }
+      for (const Text& member : members) ReadMember(member);
+      if (more.empty()) break;
+      FetchedPage page = fetcher_.Next();
+      report_.Add(page);
+      listing = ListingOf(page.text, /*first=*/false);
     }
-    if (next != nullptr) fetcher_.Queue(CategoryAddress(next));
-    for (const Text& member : members) TCommand::Create(member, MemberPage(member));
     PrintLine(u"");
     return true;
   }
 
-  Text MemberPage(const Text& member) {
-    if (!IsWikiAddress(member)) return Text();
+  void ReadMember(const Text& member) {
+    if (!IsWikiAddress(member)) {
+      TCommand::Create(member, Text());
+      return;
+    }
     FetchedPage page = fetcher_.Next();
     report_.Add(page);
-    return TextFromBytes(page.text);
+    const auto command = TCommand::Create(member, TextFromBytes(page.text));
+    if (command->Name.empty()) report_.AddNameless(page);
   }
 
-  // The wiki host + every link target of the category page's member region.
-  static std::vector<Text> MemberAddresses(const std::string& page_text) {
+  // The member links and the next listing page of a listing page. The
+  // category's first page is read the way its markup asks; the pages that
+  // follow it exist only in today's markup.
+  static Listing ListingOf(const std::string& page_text, bool first) {
     auto page = TWebParser::Create();
     page->LoadFromString(TextFromBytes(page_text));
+    if (!first || CategoryPageMarkup(*page) == PageMarkup::kToday) return TodaysListing(*page);
     Text region = MemberRegion(*page);
     page->Clear();
     page->LoadFromString(std::move(region));
-    std::vector<Text> members;
+    Listing listing;
     for (const auto& link : page->GetElements(u"a", u"NULL")) {
-      members.push_back(WikiHost() + link->GetParameter(u"href"));
+      listing.members.push_back(link->GetParameter(u"href"));
     }
+    return listing;
+  }
+
+  // The wiki host + every member link.
+  static std::vector<Text> MemberAddresses(const Listing& listing) {
+    std::vector<Text> members;
+    for (const Text& href : listing.members) members.push_back(WikiHost() + href);
     return members;
   }
 

@@ -7,9 +7,10 @@ namespace {
 
 std::string Shown(TextView url) { return "http://" + BytesFromText(url); }
 
-// "1 page", "3 pages"
-std::string Pages(size_t count) {
-  return std::to_string(count) + (count == 1 ? " page" : " pages");
+// "1 page", "3 pages"; with a kind, "3 command pages"
+std::string Pages(size_t count, const std::string& kind = "") {
+  return std::to_string(count) + (kind.empty() ? "" : " " + kind) +
+         (count == 1 ? " page" : " pages");
 }
 
 // "a, b, c and 4 more"
@@ -51,6 +52,12 @@ void FetchReport::Add(const FetchedPage& page) {
   }
 }
 
+void FetchReport::AddNameless(const FetchedPage& page) {
+  if (page.outcome == FetchOutcome::kComplete && page.status == 200) {
+    nameless_.push_back(Shown(page.url));
+  }
+}
+
 std::vector<std::string> FetchReport::Lines(size_t commands_kept) const {
   std::vector<std::string> lines;
   if (!not_fetched_.empty()) {
@@ -67,6 +74,11 @@ std::vector<std::string> FetchReport::Lines(size_t commands_kept) const {
     lines.push_back(Pages(cut_.size()) + " passed " +
                     std::to_string(kMaxBodyBytes >> 20) + " MiB and " +
                     (cut_.size() == 1 ? "was" : "were") + " cut there: " + AddressList(cut_));
+  }
+  if (!nameless_.empty()) {
+    lines.push_back(Pages(nameless_.size(), "command") +
+                    " gave no command name (the wiki's markup may have changed): " +
+                    AddressList(nameless_));
   }
   if (commands_kept == 0) {
     lines.push_back("the run kept no command: the reference page lists none and no keyword was added");

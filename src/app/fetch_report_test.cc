@@ -64,6 +64,29 @@ TEST(FetchReportTest, NamesTenAddressesAtMost) {
                                  "13 pages answered with status 503: " + shown + " and 3 more"});
 }
 
+TEST(FetchReportTest, CommandPagesThatAnswered200WithoutAName) {
+  FetchReport report;
+  report.AddNameless(Page("Blank", FetchOutcome::kComplete));
+  // Told already as pages that failed: not counted again.
+  report.AddNameless(Page("Gone", FetchOutcome::kComplete, 404));
+  report.AddNameless(Page("Huge", FetchOutcome::kTooLarge));
+  report.AddNameless(Page("HungUp", FetchOutcome::kNoStatusLine, 0));
+  EXPECT_EQ(report.Lines(3).back(),
+            "1 command page gave no command name (the wiki's markup may have changed): " +
+                Shown("Blank"));
+
+  FetchReport many;
+  std::string shown;
+  for (int i = 0; i < 12; ++i) {
+    many.AddNameless(Page("N" + std::to_string(i), FetchOutcome::kComplete));
+    if (i < 10) shown += (i == 0 ? "" : ", ") + Shown("N" + std::to_string(i));
+  }
+  // The records stay: they count as kept commands.
+  EXPECT_EQ(many.Lines(12), std::vector<std::string>{
+                                "12 command pages gave no command name (the wiki's markup may "
+                                "have changed): " + shown + " and 2 more"});
+}
+
 TEST(FetchReportTest, UnreachableLineNamesTheHostAndTheReason) {
   EXPECT_EQ(UnreachableLine(Page("Category:Application", FetchOutcome::kNoAddress, 0)),
             "cannot reach wiki.test (the name does not resolve); nothing was changed");

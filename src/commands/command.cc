@@ -1,6 +1,8 @@
 #include "commands/command.h"
 
 #include "commands/command_list.h"
+#include "commands/page_markup.h"
+#include "commands/todays_markup.h"
 #include "host/console.h"
 #include "net/http_client.h"
 
@@ -44,10 +46,20 @@ int TCommand::ReadPage(Text page) {
   // The readers share one scan of the page.
   auto scanned = TWebParser::Create();
   scanned->LoadFromString(std::move(page));
-  GetName(*scanned);
+  // Name and description are read the way the page's markup asks.
+  const bool today = CommandPageMarkup(scanned->PageData) == PageMarkup::kToday;
+  if (today) {
+    Name = TodaysCommandName(*scanned);
+  } else {
+    GetName(*scanned);
+  }
   GetCommand(*scanned);
   GetExample(*scanned);
-  GetDescription(*scanned);
+  if (today) {
+    Description = TodaysDescription(*scanned);
+  } else {
+    GetDescription(*scanned);
+  }
   GetCommandInfo(*scanned);
 
   const bool kept = IsCommandName(Name);
