@@ -77,7 +77,9 @@ std::string MegabytePage() {
 void BM_PageStream(benchmark::State& state) {
   const std::string response = MegabytePage();
   PageServer server(response);
-  HttpClient http({server.port(), kMaxBodyBytes, SocketTimeouts()});
+  HttpClient::Options options;
+  options.port = server.port();
+  HttpClient http(options);
   THTTPStreamFactory handler(http);
   for (auto _ : state) {
     auto page = OpenResourceForReading(u"http::127.0.0.1/");
@@ -94,7 +96,9 @@ BENCHMARK(BM_PageStream)->Unit(benchmark::kMillisecond);
 void BM_PageFetch(benchmark::State& state) {
   const std::string response = MegabytePage();
   PageServer server(response);
-  HttpClient http({server.port(), kMaxBodyBytes, SocketTimeouts()});
+  HttpClient::Options options;
+  options.port = server.port();
+  HttpClient http(options);
   for (auto _ : state) {
     benchmark::DoNotOptimize(http.Fetch(u"127.0.0.1/").text.size());
   }

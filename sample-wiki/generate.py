@@ -519,6 +519,8 @@ def expected_run():
         titles = sorted(MEMBERS[name], key=lambda t: t.encode("utf-8"))
         targets += ["/wiki/index.php?title=Category:" + name]
         targets += [(PAGES.get(t) or Command(t)).link for t in titles]
+        # The page that hangs up is asked for again, twice.
+        targets += [Command(t).link for t in titles if t == HANG_UP] * 2
         done = []
         for title in titles:
             c = PAGES.get(title) or Command(title, name="" if title == HANG_UP else MISSING_PAGE_NAME)

@@ -78,10 +78,11 @@ def reference_page(template, expected_records=None):
 
 def fetch_problems():
     """The end-of-run report of a run on the sample wiki: the page whose
-    server hangs up, and the page that answers 404."""
+    server hangs up on each of its three tries, and the page that answers
+    404."""
     host = EXPECTED["host"]
-    not_fetched = ", ".join(f"http://{host}{t} (the connection closed before a status line arrived)"
-                            for t in EXPECTED["not_fetched"])
+    not_fetched = ", ".join(f"http://{host}{t} (the connection closed before a status line arrived;"
+                            " 3 tries)" for t in EXPECTED["not_fetched"])
     missing = ", ".join(f"http://{host}{t}" for t in EXPECTED["status_404"])
     return [f"kelvara-docs: {len(EXPECTED['not_fetched'])} page could not be fetched: "
             f"{not_fetched}".encode(),

@@ -68,16 +68,19 @@ int RunBuild(const DriverHost& host, HttpClient& http) {
   PrintLine(u"");
   Problems problems;
   FetchReport report;
-  const bool reached = WalkCategories(http, report, problems);
-  if (reached) {
+  const WalkOutcome walk = WalkCategories(http, report, problems);
+  // A wiki that gave no command leaves every output as it was: a page
+  // without commands would replace a good one, and the keyword file would
+  // gain nothing but empty lines. No claim of completion then.
+  const bool found = walk == WalkOutcome::kFound;
+  if (walk == WalkOutcome::kNothingFound) problems.Report(report.NothingFoundLine(WikiHost()));
+  if (found) {
     WriteOutputs(paths, problems);
-    for (const std::string& line : report.Lines(CommandList().size())) problems.Report(line);
+    for (const std::string& line : report.Lines()) problems.Report(line);
   }
   PrintLine(u"");
   PrintLine(kSeparatorLine);
-  // A wiki that gave nothing leaves every output as it was: no claim of
-  // completion then.
-  if (reached) PrintLine(u"PROCESS COMPLETE!");
+  if (found) PrintLine(u"PROCESS COMPLETE!");
   PrintLine(u"Exiting in 5 seconds..");
   host.pause(5000);
   return problems.Any() ? 1 : 0;

@@ -53,6 +53,8 @@ class Walk {
   Walk(HttpClient& http, FetchReport& report, Problems& problems)
       : report_(report), problems_(problems), fetcher_(http) {}
 
+  size_t found() const { return found_; }
+
   bool Run() {
     fetcher_.Queue(CategoryAddress(kCategoryNames[0]));
     for (size_t i = 0; i < kCategoryNames.size(); ++i) {
@@ -70,12 +72,12 @@ class Walk {
     PrintLine(u"'" + CategoryUrl(name) + u"'");
     PrintLine(u"");
     FetchedPage category = fetcher_.Next();
-    if (first_page_ && category.Unreached()) {
+    if (first_page_ && (category.Unreached() || category.outcome == FetchOutcome::kNoTls)) {
       problems_.Report(UnreachableLine(category));
       return false;
     }
     first_page_ = false;
-    report_.Add(category);
+    report_.Add(category, PageRole::kCategory);
 
     // A listing in today's markup may run over several pages: each is
     // queued after the members of the one before, in place of the next
@@ -96,7 +98,7 @@ class Walk {
       for (const Text& member : members) ReadMember(member);
       if (more.empty()) break;
       FetchedPage page = fetcher_.Next();
-      report_.Add(page);
+      report_.Add(page, PageRole::kListing);
       listing = ListingOf(page.text, /*first=*/false);
     }
     PrintLine(u"");
@@ -109,9 +111,14 @@ class Walk {
       return;
     }
     FetchedPage page = fetcher_.Next();
-    report_.Add(page);
+    report_.Add(page, PageRole::kCommand);
+    const size_t kept_before = CommandList().size();
     const auto command = TCommand::Create(member, TextFromBytes(page.text));
     if (command->Name.empty()) report_.AddNameless(page);
+    // Only a page that arrived whole with status 200 counts as a find: a
+    // page that failed still leaves its empty record.
+    const bool arrived = page.outcome == FetchOutcome::kComplete && page.status == 200;
+    if (arrived && CommandList().size() > kept_before) ++found_;
   }
 
   // The member links and the next listing page of a listing page. The
@@ -142,16 +149,22 @@ class Walk {
   Problems& problems_;
   PageFetcher fetcher_;
   bool first_page_ = true;
+  size_t found_ = 0;
 };
 
 }  // namespace
 
-bool WalkCategories(HttpClient& http, FetchReport& report, Problems& problems) {
-  if (!Walk(http, report, problems).Run()) return false;
+WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems) {
+  size_t found = 0;
+  {
+    Walk walk(http, report, problems);
+    if (!walk.Run()) return WalkOutcome::kUnreachable;
+    found = walk.found();
+  }
   PrintLine(kSeparatorLine);
   PrintLine(u"Sorting commands..");
   SortList(CommandList(), true, CompareCommandNames);
-  return true;
+  return found == 0 ? WalkOutcome::kNothingFound : WalkOutcome::kFound;
 }
 
 }  // namespace kelvara

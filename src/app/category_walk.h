@@ -28,12 +28,17 @@ Text MemberRegion(const TWebParser& page);
 // 1 when a's name sorts after b's, otherwise 0: a greater-than test.
 int CompareCommandNames(const TCommand& a, const TCommand& b);
 
+enum class WalkOutcome {
+  kUnreachable,   // the wiki gave no page at all; the walk stopped there
+  kNothingFound,  // no command came from a page that arrived
+  kFound,
+};
+
 // Visits every category page through `http`, makes a record of every member
 // link, and sorts the records by name; every page fetched goes into
-// `report`. False, with the problem reported to `problems` and nothing
-// sorted, when the wiki gave no page at all (its first page could not be
-// reached).
-bool WalkCategories(HttpClient& http, FetchReport& report, Problems& problems);
+// `report`. Stops at the first page, with the problem reported to
+// `problems`, when that page found no server or TLS refused it.
+WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems);
 
 }  // namespace kelvara
 

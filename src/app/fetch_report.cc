@@ -1,11 +1,21 @@
 #include "app/fetch_report.h"
 
 #include "net/http_page_reader.h"
+#include "platform/tls.h"
 
 namespace kelvara {
 namespace {
 
 std::string Shown(TextView url) { return "http://" + BytesFromText(url); }
+
+// The address, with the number of tries when there was more than one.
+std::string ShownWithTries(const FetchedPage& page) {
+  return Shown(page.url) + (page.tries > 1 ? " (" + std::to_string(page.tries) + " tries)" : "");
+}
+
+std::string HostOf(const FetchedPage& page) {
+  return BytesFromText(SplitHostAndTarget(page.url).host);
+}
 
 // "1 page", "3 pages"; with a kind, "3 command pages"
 std::string Pages(size_t count, const std::string& kind = "") {
@@ -22,33 +32,82 @@ std::string AddressList(const std::vector<std::string>& addresses) {
   return list;
 }
 
-std::string ReasonOf(const FetchedPage& page) {
+std::string ConnectionReason(const FetchedPage& page) {
   switch (page.outcome) {
-    case FetchOutcome::kNoAddress: return "the name does not resolve";
     case FetchOutcome::kNoConnection: return SocketFailureText(page.failure);
     case FetchOutcome::kNoStatusLine: return "the connection closed before a status line arrived";
     case FetchOutcome::kCutShort:
       return page.failure == SocketFailure::kTimedOut
                  ? "the receive timed out before the server closed the connection"
                  : "the receive failed before the server closed the connection";
-    case FetchOutcome::kComplete:
-    case FetchOutcome::kTooLarge: break;
+    default: return "";
   }
-  return "";
+}
+
+std::string ReasonOf(const FetchedPage& page) {
+  switch (page.outcome) {
+    case FetchOutcome::kNoAddress: return "the name does not resolve";
+    case FetchOutcome::kNoTls: return TlsFailureText(page.tls_failure);
+    case FetchOutcome::kComplete:
+    case FetchOutcome::kTooLarge: return "";
+    default: return ConnectionReason(page) + (page.secure ? " over HTTPS" : "");
+  }
+}
+
+// How a page failed, in the words of the summary ("answered 503"); empty
+// for a page that arrived with status 200.
+std::string FailureOf(const FetchedPage& page) {
+  switch (page.outcome) {
+    case FetchOutcome::kComplete:
+      if (page.status == 200) return "";
+      return page.status == 0 ? "answered without a status line"
+                              : "answered " + std::to_string(page.status);
+    case FetchOutcome::kTooLarge: return "passed the size cap";
+    case FetchOutcome::kNoTls: return "failed over TLS (" + ReasonOf(page) + ")";
+    default: return "could not be fetched (" + ReasonOf(page) + ")";
+  }
+}
+
+// "20 answered 503 and 13 could not be fetched (...)"
+std::string FailuresSaid(const std::map<std::string, size_t>& by_failure) {
+  std::string said;
+  size_t left = by_failure.size();
+  for (const auto& [failure, count] : by_failure) {
+    said += std::to_string(count) + " " + failure;
+    --left;
+    said += left == 0 ? "" : left == 1 ? " and " : ", ";
+  }
+  return said;
 }
 
 }  // namespace
 
-void FetchReport::Add(const FetchedPage& page) {
+void FetchReport::Add(const FetchedPage& page, PageRole role) {
+  Tally* tally = role == PageRole::kCategory ? &categories_
+                 : role == PageRole::kCommand ? &commands_
+                                              : nullptr;
+  const std::string failure = FailureOf(page);
+  if (tally != nullptr) {
+    ++tally->pages;
+    if (!failure.empty()) {
+      ++tally->failed;
+      ++tally->by_failure[failure];
+    }
+  }
   switch (page.outcome) {
     case FetchOutcome::kComplete:
-      if (page.status != 200) by_status_[page.status].push_back(Shown(page.url));
+      if (page.status != 200) by_status_[page.status].push_back(ShownWithTries(page));
       return;
     case FetchOutcome::kTooLarge:
       cut_.push_back(Shown(page.url));
       return;
+    case FetchOutcome::kNoTls:
+      refused_over_tls_[HostOf(page) + ": " + ReasonOf(page)].push_back(Shown(page.url));
+      return;
     default:
-      not_fetched_.push_back(Shown(page.url) + " (" + ReasonOf(page) + ")");
+      not_fetched_.push_back(Shown(page.url) + " (" + ReasonOf(page) +
+                             (page.tries > 1 ? "; " + std::to_string(page.tries) + " tries" : "") +
+                             ")");
   }
 }
 
@@ -58,11 +117,14 @@ void FetchReport::AddNameless(const FetchedPage& page) {
   }
 }
 
-std::vector<std::string> FetchReport::Lines(size_t commands_kept) const {
+std::vector<std::string> FetchReport::Lines() const {
   std::vector<std::string> lines;
   if (!not_fetched_.empty()) {
     lines.push_back(Pages(not_fetched_.size()) +
                     " could not be fetched: " + AddressList(not_fetched_));
+  }
+  for (const auto& [reason, addresses] : refused_over_tls_) {
+    lines.push_back(reason + "; " + AddressList(addresses) + " not fetched");
   }
   for (const auto& [status, addresses] : by_status_) {
     const std::string answer =
@@ -80,15 +142,37 @@ std::vector<std::string> FetchReport::Lines(size_t commands_kept) const {
                     " gave no command name (the wiki's markup may have changed): " +
                     AddressList(nameless_));
   }
-  if (commands_kept == 0) {
-    lines.push_back("the run kept no command: the reference page lists none and no keyword was added");
-  }
   return lines;
 }
 
+// "33 category pages answered 503", or for failures of several kinds, "33
+// category pages: 20 answered 503 and 13 could not be fetched (...)".
+std::string FetchReport::AllFailed(const Tally& tally, const std::string& kind) {
+  const std::string pages = Pages(tally.pages, kind);
+  if (tally.by_failure.size() == 1) return pages + " " + tally.by_failure.begin()->first;
+  return pages + ": " + FailuresSaid(tally.by_failure);
+}
+
+std::string FetchReport::NothingFoundLine(TextView host) const {
+  std::string why;
+  if (categories_.pages > 0 && categories_.failed == categories_.pages) {
+    why = AllFailed(categories_, "category");
+  } else if (commands_.pages == 0) {
+    why = "no category page listed a command page";
+  } else if (commands_.failed == commands_.pages) {
+    why = "its " + AllFailed(commands_, "command");
+  } else {
+    why = "its " + Pages(commands_.pages, "command") + " held no command";
+  }
+  return BytesFromText(host) + " answered but gave no command (" + why + "); nothing was changed";
+}
+
 std::string UnreachableLine(const FetchedPage& first_page) {
-  return "cannot reach " + BytesFromText(SplitHostAndTarget(first_page.url).host) + " (" +
-         ReasonOf(first_page) + "); nothing was changed";
+  if (first_page.outcome == FetchOutcome::kNoTls) {
+    return HostOf(first_page) + ": " + ReasonOf(first_page) + "; nothing was changed";
+  }
+  return "cannot reach " + HostOf(first_page) + " (" + ReasonOf(first_page) +
+         "); nothing was changed";
 }
 
 }  // namespace kelvara

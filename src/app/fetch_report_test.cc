@@ -6,12 +6,20 @@ namespace kelvara {
 namespace {
 
 FetchedPage Page(const std::string& title, FetchOutcome outcome, int status = 200,
-                 SocketFailure failure = SocketFailure::kNone) {
+                 SocketFailure failure = SocketFailure::kNone, int tries = 1) {
   FetchedPage page;
   page.url = TextFromBytes("wiki.test/wiki/index.php?title=" + title);
   page.outcome = outcome;
   page.status = status;
   page.failure = failure;
+  page.tries = tries;
+  return page;
+}
+
+FetchedPage RefusedOverTls(const std::string& title, TlsFailure failure) {
+  FetchedPage page = Page(title, FetchOutcome::kNoTls, 0);
+  page.tls_failure = failure;
+  page.secure = true;
   return page;
 }
 
@@ -21,46 +29,55 @@ std::string Shown(const std::string& title) {
 
 TEST(FetchReportTest, SaysNothingWhenEveryPageArrivedWithStatus200) {
   FetchReport report;
-  report.Add(Page("A", FetchOutcome::kComplete));
-  report.Add(Page("B", FetchOutcome::kComplete));
-  EXPECT_TRUE(report.Lines(2).empty());
-  EXPECT_EQ(report.Lines(0),
-            std::vector<std::string>{"the run kept no command: the reference page lists none "
-                                     "and no keyword was added"});
+  report.Add(Page("A", FetchOutcome::kComplete), PageRole::kCategory);
+  report.Add(Page("B", FetchOutcome::kComplete, 200, SocketFailure::kNone, 3),
+             PageRole::kCommand);  // arrived on its third try: no problem
+  EXPECT_TRUE(report.Lines().empty());
 }
 
 TEST(FetchReportTest, ListsEachKindOfTroubleOnItsOwnLine) {
   FetchReport report;
-  report.Add(Page("Gone", FetchOutcome::kComplete, 404));
-  report.Add(Page("Refused", FetchOutcome::kNoConnection, 0, SocketFailure::kRefused));
-  report.Add(Page("Broken", FetchOutcome::kComplete, 500));
-  report.Add(Page("Stalled", FetchOutcome::kCutShort, 200, SocketFailure::kTimedOut));
-  report.Add(Page("Moved", FetchOutcome::kComplete, 301));
-  report.Add(Page("AlsoGone", FetchOutcome::kComplete, 404));
-  report.Add(Page("HungUp", FetchOutcome::kNoStatusLine, 0));
-  report.Add(Page("Huge", FetchOutcome::kTooLarge));
-  report.Add(Page("Odd", FetchOutcome::kComplete, 0));
+  const FetchedPage pages[] = {
+      Page("Gone", FetchOutcome::kComplete, 404),
+      Page("Refused", FetchOutcome::kNoConnection, 0, SocketFailure::kRefused, 3),
+      Page("Broken", FetchOutcome::kComplete, 500, SocketFailure::kNone, 3),
+      Page("Stalled", FetchOutcome::kCutShort, 200, SocketFailure::kTimedOut),
+      Page("Moved", FetchOutcome::kComplete, 301),
+      Page("AlsoGone", FetchOutcome::kComplete, 404),
+      Page("HungUp", FetchOutcome::kNoStatusLine, 0),
+      Page("Huge", FetchOutcome::kTooLarge),
+      Page("Odd", FetchOutcome::kComplete, 0),
+      RefusedOverTls("SelfSigned", TlsFailure::kSelfSigned),
+      RefusedOverTls("AlsoSelfSigned", TlsFailure::kSelfSigned),
+      RefusedOverTls("Expired", TlsFailure::kExpired),
+  };
+  for (const FetchedPage& page : pages) report.Add(page, PageRole::kCommand);
   const std::vector<std::string> expected = {
-      "3 pages could not be fetched: " + Shown("Refused") + " (the connection was refused), " +
-          Shown("Stalled") + " (the receive timed out before the server closed the connection), " +
-          Shown("HungUp") + " (the connection closed before a status line arrived)",
+      "3 pages could not be fetched: " + Shown("Refused") +
+          " (the connection was refused; 3 tries), " + Shown("Stalled") +
+          " (the receive timed out before the server closed the connection), " + Shown("HungUp") +
+          " (the connection closed before a status line arrived)",
+      "wiki.test: the certificate has expired or is not valid yet; " + Shown("Expired") +
+          " not fetched",
+      "wiki.test: the certificate is not trusted (self-signed); " + Shown("SelfSigned") + ", " +
+          Shown("AlsoSelfSigned") + " not fetched",
       "1 page answered without a status line: " + Shown("Odd"),
       "1 page answered with status 301: " + Shown("Moved"),
       "2 pages answered with status 404: " + Shown("Gone") + ", " + Shown("AlsoGone"),
-      "1 page answered with status 500: " + Shown("Broken"),
+      "1 page answered with status 500: " + Shown("Broken") + " (3 tries)",
       "1 page passed 16 MiB and was cut there: " + Shown("Huge"),
   };
-  EXPECT_EQ(report.Lines(5), expected);
+  EXPECT_EQ(report.Lines(), expected);
 }
 
 TEST(FetchReportTest, NamesTenAddressesAtMost) {
   FetchReport report;
   std::string shown;
   for (int i = 0; i < 13; ++i) {
-    report.Add(Page("P" + std::to_string(i), FetchOutcome::kComplete, 503));
+    report.Add(Page("P" + std::to_string(i), FetchOutcome::kComplete, 503), PageRole::kCommand);
     if (i < 10) shown += (i == 0 ? "" : ", ") + Shown("P" + std::to_string(i));
   }
-  EXPECT_EQ(report.Lines(1), std::vector<std::string>{
+  EXPECT_EQ(report.Lines(), std::vector<std::string>{
                                  "13 pages answered with status 503: " + shown + " and 3 more"});
 }
 
@@ -71,7 +88,7 @@ TEST(FetchReportTest, CommandPagesThatAnswered200WithoutAName) {
   report.AddNameless(Page("Gone", FetchOutcome::kComplete, 404));
   report.AddNameless(Page("Huge", FetchOutcome::kTooLarge));
   report.AddNameless(Page("HungUp", FetchOutcome::kNoStatusLine, 0));
-  EXPECT_EQ(report.Lines(3).back(),
+  EXPECT_EQ(report.Lines().back(),
             "1 command page gave no command name (the wiki's markup may have changed): " +
                 Shown("Blank"));
 
@@ -82,7 +99,7 @@ TEST(FetchReportTest, CommandPagesThatAnswered200WithoutAName) {
     if (i < 10) shown += (i == 0 ? "" : ", ") + Shown("N" + std::to_string(i));
   }
   // The records stay: they count as kept commands.
-  EXPECT_EQ(many.Lines(12), std::vector<std::string>{
+  EXPECT_EQ(many.Lines(), std::vector<std::string>{
                                 "12 command pages gave no command name (the wiki's markup may "
                                 "have changed): " + shown + " and 2 more"});
 }
@@ -92,6 +109,58 @@ TEST(FetchReportTest, UnreachableLineNamesTheHostAndTheReason) {
             "cannot reach wiki.test (the name does not resolve); nothing was changed");
   EXPECT_EQ(UnreachableLine(Page("X", FetchOutcome::kNoConnection, 0, SocketFailure::kTimedOut)),
             "cannot reach wiki.test (the connection timed out); nothing was changed");
+  FetchedPage refused_on_443 = Page("X", FetchOutcome::kNoConnection, 0, SocketFailure::kRefused, 3);
+  refused_on_443.secure = true;
+  EXPECT_EQ(UnreachableLine(refused_on_443),
+            "cannot reach wiki.test (the connection was refused over HTTPS); nothing was changed");
+  EXPECT_EQ(UnreachableLine(RefusedOverTls("X", TlsFailure::kNameMismatch)),
+            "wiki.test: the certificate is for another name; nothing was changed");
+}
+
+// Why a run found nothing, from what its category and command pages gave.
+TEST(FetchReportTest, NothingFoundLineSaysWhatThePagesGave) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<FetchedPage, PageRole>> pages;
+    std::string why;
+  };
+  const auto category = [](const std::string& title, int status) {
+    return std::make_pair(Page(title, FetchOutcome::kComplete, status, SocketFailure::kNone, 3),
+                          PageRole::kCategory);
+  };
+  const auto command = [](FetchedPage page) { return std::make_pair(page, PageRole::kCommand); };
+  const Case cases[] = {
+      {"every category page answered 503",
+       {category("A", 503), category("B", 503)},
+       "2 category pages answered 503"},
+      {"category pages failing in two ways",
+       {category("A", 503),
+        {Page("B", FetchOutcome::kNoConnection, 0, SocketFailure::kReset), PageRole::kCategory}},
+       "2 category pages: 1 answered 503 and 1 could not be fetched (the connection was reset)"},
+      {"no member listed",
+       {category("A", 200), category("B", 200), {Page("B2", FetchOutcome::kComplete),
+                                                 PageRole::kListing}},
+       "no category page listed a command page"},
+      {"every command page failing",
+       {category("A", 200), command(Page("X", FetchOutcome::kComplete, 404)),
+        command(Page("Y", FetchOutcome::kComplete, 404))},
+       "its 2 command pages answered 404"},
+      {"command pages failing in two ways",
+       {category("A", 200), command(Page("X", FetchOutcome::kComplete, 404)),
+        command(RefusedOverTls("Y", TlsFailure::kExpired))},
+       "its 2 command pages: 1 answered 404 and 1 failed over TLS (the certificate has "
+       "expired or is not valid yet)"},
+      {"command pages that arrived and held none",
+       {category("A", 200), command(Page("Template:X", FetchOutcome::kComplete))},
+       "its 1 command page held no command"},
+  };
+  for (const Case& c : cases) {
+    FetchReport report;
+    for (const auto& [page, role] : c.pages) report.Add(page, role);
+    EXPECT_EQ(report.NothingFoundLine(u"www.kelvara.com"),
+              "www.kelvara.com answered but gave no command (" + c.why + "); nothing was changed")
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,56 @@ namespace {
 
 constexpr size_t kReceiveBufferSize = 64 * 1024;
 
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// Seconds, written as digits only (the date form is not taken).
+std::optional<int> SecondsOf(const std::optional<std::string>& value) {
+  if (!value || value->empty() || value->size() > 6) return std::nullopt;
+  int seconds = 0;
+  for (const char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
+}
+
 }  // namespace
+
+std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, TextView host) {
+  constexpr std::string_view kScheme = "https://";
+  if (!IsRedirect(status) || location.size() < kScheme.size() ||
+      !EqualIgnoringAsciiCase(location.substr(0, kScheme.size()), kScheme)) {
+    return std::nullopt;
+  }
+  for (const char c : location) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return std::nullopt;
+  }
+  std::string_view rest = location.substr(kScheme.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  std::string_view authority = rest.substr(0, slash);
+  std::string_view target = rest.substr(slash);
+  target = target.substr(0, target.find('#'));
+  const size_t colon = authority.find(':');
+  if (colon != std::string_view::npos) {
+    if (authority.substr(colon + 1) != "443") return std::nullopt;
+    authority = authority.substr(0, colon);
+  }
+  if (!EqualIgnoringAsciiCase(authority, BytesFromText(host))) return std::nullopt;
+  return TextFromBytes(target);
+}
 
 HostAndTarget SplitHostAndTarget(TextView address) {
   const int32_t slash = FindText(address, u"/");
@@ -71,8 +120,10 @@ HttpClient::HttpClient() : HttpClient(Options()) {}
 
 HttpClient::HttpClient(Options options) : options_(options) {}
 
+HttpClient::~HttpClient() = default;
+
 HostAddress HttpClient::AddressOf(TextView host) {
-  std::lock_guard<std::mutex> lock(lookup_mutex_);
+  std::lock_guard<std::mutex> lock(mutex_);
   const auto known = addresses_.find(host);
   if (known != addresses_.end()) return known->second;
   const HostAddress address = ResolveHostAddress(host);
@@ -80,48 +131,102 @@ HostAddress HttpClient::AddressOf(TextView host) {
   return address;
 }
 
-HttpClient::Started HttpClient::Start(TextView host, TextView target, BodyForm form) {
-  Started started;
+bool HttpClient::IsSecure(TextView host) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return secure_hosts_.find(host) != secure_hosts_.end();
+}
+
+void HttpClient::RememberSecure(TextView host) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  secure_hosts_.emplace(host);
+}
+
+TlsContext* HttpClient::Tls() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!tls_made_) {
+    tls_ = TlsContext::Create();
+    tls_made_ = true;
+  }
+  return tls_.get();
+}
+
+HttpClient::Opened HttpClient::Start(TextView host, TextView target, BodyForm form, bool secure) {
+  Opened opened;
+  opened.secure = secure;
   const HostAddress address = AddressOf(host);
   if (address == 0) {
-    started.outcome = FetchOutcome::kNoAddress;
-    return started;
+    opened.outcome = FetchOutcome::kNoAddress;
+    return opened;
   }
   std::unique_ptr<TSocket> socket = TSocket::CreateTCP();
   if (!socket) {
-    started.outcome = FetchOutcome::kNoConnection;
-    started.failure = SocketFailure::kOther;
-    return started;
+    opened.outcome = FetchOutcome::kNoConnection;
+    opened.failure = SocketFailure::kOther;
+    return opened;
   }
   socket->SetTimeouts(options_.timeouts);
-  if (!socket->Connect(address, options_.port)) {
-    started.outcome = FetchOutcome::kNoConnection;
-    started.failure = socket->LastFailure();
-    return started;
+  if (!socket->Connect(address, secure ? options_.https_port : options_.port)) {
+    opened.outcome = FetchOutcome::kNoConnection;
+    opened.failure = socket->LastFailure();
+    return opened;
   }
-  std::unique_ptr<Transport> transport = PlainTransport(std::move(socket));
+  std::unique_ptr<Transport> transport;
+  if (secure) {
+    TlsContext* tls = Tls();
+    std::unique_ptr<TlsSession> session;
+    opened.tls_failure = TlsFailure::kHandshake;
+    if (tls != nullptr) {
+      session = tls->Connect(std::move(socket), host, &opened.tls_failure, &opened.failure);
+    }
+    if (!session) {
+      // A connection that broke off during the handshake is a connection
+      // failure like any other.
+      opened.outcome = opened.tls_failure == TlsFailure::kConnection ? FetchOutcome::kNoConnection
+                                                                      : FetchOutcome::kNoTls;
+      return opened;
+    }
+    transport = SecureTransport(std::move(session));
+  } else {
+    transport = PlainTransport(std::move(socket));
+  }
   transport->SendAll(HttpRequestBytes(host, target));
-  started.exchange =
+  opened.exchange =
       std::make_unique<HttpExchange>(std::move(transport), options_.max_body_bytes, form);
-  return started;
+  opened.exchange->ReadHead();
+  return opened;
+}
+
+HttpClient::Opened HttpClient::Open(TextView host, TextView target, BodyForm form) {
+  Opened opened = Start(host, target, form, IsSecure(host));
+  if (!opened.exchange) return opened;
+  const HttpPageReader& reader = opened.exchange->Reader();
+  if (!reader.Location()) return opened;
+  const std::optional<Text> moved = HttpsUpgradeTarget(reader.Status(), *reader.Location(), host);
+  if (!moved) return opened;
+  // The wiki has moved to HTTPS: this page and every later one go there.
+  RememberSecure(host);
+  return Start(host, *moved, form, true);
 }
 
 FetchedPage HttpClient::Fetch(TextView url) {
   FetchedPage page;
   page.url = Text(url);
   const HostAndTarget address = SplitHostAndTarget(url);
-  Started started = Start(address.host, address.target, BodyForm::kPageText);
-  if (!started.exchange) {
-    page.outcome = started.outcome;
-    page.failure = started.failure;
+  Opened opened = Open(address.host, address.target, BodyForm::kPageText);
+  page.secure = opened.secure;
+  if (!opened.exchange) {
+    page.outcome = opened.outcome;
+    page.failure = opened.failure;
+    page.tls_failure = opened.tls_failure;
     return page;
   }
-  HttpExchange& exchange = *started.exchange;
+  HttpExchange& exchange = *opened.exchange;
   while (exchange.Receive()) {
   }
   page.outcome = exchange.Outcome();
   page.failure = exchange.Failure();
   page.status = exchange.Reader().Status();
+  page.retry_after = SecondsOf(exchange.Reader().RetryAfter());
   page.text = exchange.Reader().TakePage();
   return page;
 }

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,12 @@
 #include "net/http_page_reader.h"
 #include "net/transport.h"
 #include "platform/socket.h"
+#include "platform/tls.h"
 
 namespace kelvara {
 
 inline constexpr int kHttpPort = 80;
+inline constexpr int kHttpsPort = 443;
 
 // A page address, host + target: the host is the text before the first "/",
 // the target the rest from that "/" on, or "/" when there is none.
@@ -35,6 +39,7 @@ enum class FetchOutcome {
   kNoStatusLine,  // the connection closed before a status line arrived
   kCutShort,      // a receive failed or timed out before the server closed
   kTooLarge,      // the body passed the size cap; the rest was not read
+  kNoTls,         // the TLS handshake failed or the certificate was refused
 };
 
 // One page as the wiki gave it: the page text (one byte per character, the
@@ -44,13 +49,25 @@ struct FetchedPage {
   std::string text;
   FetchOutcome outcome = FetchOutcome::kComplete;
   SocketFailure failure = SocketFailure::kNone;
+  TlsFailure tls_failure = TlsFailure::kNone;  // for kNoTls
+  bool secure = false;  // the last try went over HTTPS
   int status = 0;  // of the status line; 0 when there was none
+  // A Retry-After header in seconds, as the answer gave it.
+  std::optional<int> retry_after;
+  int tries = 1;  // counted by the page fetcher
 
   // No connection was made: nothing of the page arrived.
   bool Unreached() const {
     return outcome == FetchOutcome::kNoAddress || outcome == FetchOutcome::kNoConnection;
   }
 };
+
+// The target on `host` to fetch over HTTPS when an answer with `status`
+// and `location` moves the page there: a redirect (301, 302, 303, 307 or
+// 308) to "https://" + `host` (in any case, with no port or port 443) + a
+// path. None for any other answer; a Location with blanks or control
+// characters is never followed. A fragment is left out of the target.
+std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, TextView host);
 
 // One GET on one connection, its request sent: the response is read through
 // an HttpPageReader as it arrives.
@@ -91,38 +108,53 @@ class HttpExchange {
 // The tool's way onto the network: every page is one HTTP/1.0 GET over a new
 // connection. The client looks each host name up once, connects with the
 // time-outs and sends the request in one write; an HttpExchange reads the
-// response. One client serves a whole run: the page fetcher's workers (from
-// several threads at once) and the "http::" stream.
+// response. A host whose answer moves the page to HTTPS on itself is asked
+// again over TLS, and from then on only over TLS. One client serves a whole
+// run: the page fetcher's workers (from several threads at once) and the
+// "http::" stream.
 class HttpClient {
  public:
   struct Options {
     int port = kHttpPort;
+    int https_port = kHttpsPort;
     size_t max_body_bytes = kMaxBodyBytes;
     SocketTimeouts timeouts;
   };
 
-  // A started exchange, or none, with the reason in `outcome` (kNoAddress or
-  // kNoConnection) and `failure`.
-  struct Started {
+  // An exchange whose head has been read, or none, with the reason in
+  // `outcome` (kNoAddress, kNoConnection or kNoTls), `failure` and
+  // `tls_failure`.
+  struct Opened {
     std::unique_ptr<HttpExchange> exchange;
     FetchOutcome outcome = FetchOutcome::kComplete;
     SocketFailure failure = SocketFailure::kNone;
+    TlsFailure tls_failure = TlsFailure::kNone;
+    bool secure = false;
   };
 
   HttpClient();
   explicit HttpClient(Options options);
+  ~HttpClient();
 
-  // Connects to `host` and sends the GET for `target`.
-  Started Start(TextView host, TextView target, BodyForm form);
+  // Sends the GET for `target` to `host` and reads the head of the answer,
+  // following one move to HTTPS on the same host.
+  Opened Open(TextView host, TextView target, BodyForm form);
   // The page at `url` (host + target), read to the end of its response.
   FetchedPage Fetch(TextView url);
 
  private:
+  Opened Start(TextView host, TextView target, BodyForm form, bool secure);
   HostAddress AddressOf(TextView host);
+  bool IsSecure(TextView host);
+  void RememberSecure(TextView host);
+  TlsContext* Tls();
 
   const Options options_;
-  std::mutex lookup_mutex_;
+  std::mutex mutex_;
   std::map<Text, HostAddress, std::less<>> addresses_;
+  std::set<Text, std::less<>> secure_hosts_;
+  std::unique_ptr<TlsContext> tls_;
+  bool tls_made_ = false;
 };
 
 }  // namespace kelvara

@@ -7,9 +7,26 @@
 namespace kelvara {
 namespace {
 
-// Status lines longer than this are not status lines; only this much of the
-// first head line is kept.
-constexpr size_t kStatusLineKept = 64;
+// Head lines longer than this are neither a status line nor a header the
+// reader keeps; only this much of a head line is held.
+constexpr size_t kHeadLineKept = 2048;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -44,7 +61,7 @@ void HttpPageReader::TakeHead(std::string_view& bytes) {
       EndHeadLine();
     } else if (c != '\r') {
       ++head_line_length_;
-      if (!status_line_arrived_ && head_line_.size() < kStatusLineKept) head_line_ += c;
+      if (head_line_.size() < kHeadLineKept) head_line_ += c;
     }
   }
 }
@@ -56,11 +73,25 @@ void HttpPageReader::EndHeadLine() {
     return;
   }
   if (!status_line_arrived_) {
-    status_line_arrived_ = true;
     status_ = StatusCodeOf(head_line_);
-    head_line_.clear();
+  } else if (head_line_length_ <= kHeadLineKept) {
+    KeepHeader(head_line_);
   }
+  status_line_arrived_ = true;
+  head_line_.clear();
   head_line_length_ = 0;
+}
+
+void HttpPageReader::KeepHeader(std::string_view line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string_view name = line.substr(0, colon);
+  const std::string_view value = Trimmed(line.substr(colon + 1));
+  if (EqualIgnoringAsciiCase(name, "location") && !location_) {
+    location_ = std::string(value);
+  } else if (EqualIgnoringAsciiCase(name, "retry-after") && !retry_after_) {
+    retry_after_ = std::string(value);
+  }
 }
 
 void HttpPageReader::TakeBody(std::string_view bytes) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ class HttpPageReader {
   bool StatusLineArrived() const { return status_line_arrived_; }
   // The status code of that line ("HTTP/1.x NNN ..."); 0 when it has none.
   int Status() const { return status_; }
+  // The values of the first Location and Retry-After headers, blanks
+  // trimmed; none when the head has no such header (or it was too long to
+  // keep).
+  const std::optional<std::string>& Location() const { return location_; }
+  const std::optional<std::string>& RetryAfter() const { return retry_after_; }
   bool InBody() const { return in_body_; }
   // True when the body reached the cap and was cut there.
   bool Cut() const { return cut_; }
@@ -46,6 +52,7 @@ class HttpPageReader {
   void TakeHead(std::string_view& bytes);
   void TakeBody(std::string_view bytes);
   void EndHeadLine();
+  void KeepHeader(std::string_view line);
 
   size_t max_body_bytes_;
   BodyForm form_;
@@ -54,9 +61,11 @@ class HttpPageReader {
   bool cut_ = false;
   bool status_line_arrived_ = false;
   int status_ = 0;
-  // The head line in progress, CRs dropped; only the status line is kept.
+  // The head line in progress, CRs dropped, and its whole length.
   std::string head_line_;
   size_t head_line_length_ = 0;
+  std::optional<std::string> location_;
+  std::optional<std::string> retry_after_;
   std::string page_;
 };
 

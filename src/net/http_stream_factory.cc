@@ -8,12 +8,11 @@ std::unique_ptr<TStream> THTTPStreamFactory::CreateStream(TextView, TextView pro
                                                           TextView path, bool, bool) {
   if (protocol != u"http") return nullptr;
   const HostAndTarget address = SplitHostAndTarget(path);
-  HttpClient::Started started = client_.Start(address.host, address.target, BodyForm::kLines);
-  if (!started.exchange) return nullptr;
-  // The status line and the headers play no part: the body follows the
-  // first empty line.
-  started.exchange->ReadHead();
-  return TSocketStream::Create(std::move(started.exchange));
+  // The status line and the headers play no part beyond a move to HTTPS:
+  // the body follows the first empty line.
+  HttpClient::Opened opened = client_.Open(address.host, address.target, BodyForm::kLines);
+  if (!opened.exchange) return nullptr;
+  return TSocketStream::Create(std::move(opened.exchange));
 }
 
 }  // namespace kelvara

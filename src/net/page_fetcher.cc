@@ -20,7 +20,11 @@ PageFetcher::~PageFetcher() {
 void PageFetcher::Queue(TextView url) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(Request{Text(url), false, FetchedPage()});
+    Request request;
+    request.url = Text(url);
+    request.first_contact = !queued_any_;
+    queued_any_ = true;
+    requests_.push_back(std::move(request));
   }
   may_start_.notify_one();
 }
@@ -28,7 +32,7 @@ void PageFetcher::Queue(TextView url) {
 FetchedPage PageFetcher::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (requests_.empty()) return FetchedPage();
-  page_done_.wait(lock, [this] { return requests_.front().done; });
+  page_done_.wait(lock, [this] { return requests_.front().state == Request::State::kDone; });
   FetchedPage page = std::move(requests_.front().page);
   requests_.pop_front();
   --started_;
@@ -43,23 +47,63 @@ bool PageFetcher::MayStart() const {
          bytes_ahead_ < limits_.bytes_ahead;
 }
 
+PageFetcher::Request* PageFetcher::NextToRun(Clock::time_point now,
+                                             std::optional<Clock::time_point>* wake) {
+  for (size_t i = 0; i < started_; ++i) {
+    Request& request = requests_[i];
+    if (request.state != Request::State::kWaiting) continue;
+    if (request.retry_at <= now) return &request;
+    if (!*wake || request.retry_at < **wake) *wake = request.retry_at;
+  }
+  if (!MayStart()) return nullptr;
+  return &requests_[started_++];
+}
+
 void PageFetcher::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    may_start_.wait(lock, [this] { return stopping_ || MayStart(); });
-    if (stopping_) return;
+  while (!stopping_) {
+    std::optional<Clock::time_point> wake;
     // The deque keeps this element in place while others come and go.
-    Request& request = requests_[started_++];
+    Request* request = NextToRun(Clock::now(), &wake);
+    if (request == nullptr) {
+      if (wake) {
+        may_start_.wait_until(lock, *wake);
+      } else {
+        may_start_.wait(lock);
+      }
+      continue;
+    }
+    request->state = Request::State::kRunning;
+    ++request->tries;
     lock.unlock();
-    FetchedPage page = client_.Fetch(request.url);
+    FetchedPage page = client_.Fetch(request->url);
     lock.lock();
-    bytes_ahead_ += page.text.size();
-    request.page = std::move(page);
-    request.done = true;
-    page_done_.notify_all();
-    // Another request may have been held back by this one's place.
-    may_start_.notify_one();
+    Settle(*request, std::move(page));
   }
+}
+
+void PageFetcher::Settle(Request& request, FetchedPage page) {
+  page.tries = request.tries;
+  const bool may_pass = MayPass(page, request.first_contact);
+  if (!may_pass && page.outcome == FetchOutcome::kComplete) wiki_answered_ = true;
+  std::optional<std::chrono::milliseconds> wait;
+  if (!retries_given_up_ || wiki_answered_) {
+    wait = WaitBeforeRetry(page, request.first_contact, limits_.retries);
+  }
+  if (wait) {
+    request.state = Request::State::kWaiting;
+    request.retry_at = Clock::now() + *wait;
+    // The others recount when to wake.
+    may_start_.notify_all();
+    return;
+  }
+  if (may_pass && !wiki_answered_) retries_given_up_ = true;
+  bytes_ahead_ += page.text.size();
+  request.page = std::move(page);
+  request.state = Request::State::kDone;
+  page_done_.notify_all();
+  // Another request may have been held back by this one's place.
+  may_start_.notify_one();
 }
 
 }  // namespace kelvara

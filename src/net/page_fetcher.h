@@ -1,30 +1,40 @@
 #ifndef KELVARA_NET_PAGE_FETCHER_H_
 #define KELVARA_NET_PAGE_FETCHER_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/text.h"
 #include "net/http_client.h"
+#include "net/retries.h"
 
 namespace kelvara {
 
 // Fetches pages ahead of the one being read, each through `client`:
-// requests start in the order the pages are queued,
-// at most `connections` at once, and the pages are handed out in that same
-// order. Pages started and not yet handed out are bounded in number and in
-// bytes, so memory stays small however far the queue runs ahead.
+// requests start in the order the pages are queued, at most `connections`
+// at once, and the pages are handed out in that same order. Pages started
+// and not yet handed out are bounded in number and in bytes, so memory
+// stays small however far the queue runs ahead.
+//
+// A failure that may pass is tried again (retries.h). The page waits for
+// its next try without holding a connection, while the pages behind it go
+// on. The first page queued is the first contact with the wiki. While the
+// wiki has answered no page at all, a page that failed its last try ends
+// the retries: every later page gets one try until a page arrives.
 class PageFetcher {
  public:
   struct Limits {
     int connections = 4;
     size_t pages_ahead = 8;
     size_t bytes_ahead = size_t{32} << 20;
+    RetryPolicy retries;
   };
 
   explicit PageFetcher(HttpClient& client);
@@ -40,14 +50,24 @@ class PageFetcher {
   FetchedPage Next();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Request {
     Text url;
-    bool done = false;
+    bool first_contact = false;
+    enum class State { kQueued, kRunning, kWaiting, kDone } state = State::kQueued;
+    Clock::time_point retry_at;
+    int tries = 0;
     FetchedPage page;
   };
 
   void Work();
   bool MayStart() const;
+  // A request to run now: a waiting one whose time has come, or the next
+  // one not started; none, with `*wake` set when a retry falls due later.
+  Request* NextToRun(Clock::time_point now, std::optional<Clock::time_point>* wake);
+  // Files the outcome of a try: done, or waiting for its next try.
+  void Settle(Request& request, FetchedPage page);
 
   HttpClient& client_;
   const Limits limits_;
@@ -59,6 +79,9 @@ class PageFetcher {
   size_t started_ = 0;
   size_t bytes_ahead_ = 0;
   bool stopping_ = false;
+  bool queued_any_ = false;
+  bool wiki_answered_ = false;
+  bool retries_given_up_ = false;
 
   std::vector<std::thread> workers_;
 };

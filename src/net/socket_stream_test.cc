@@ -16,7 +16,10 @@ using testing::ScriptStep;
 // handler chain as the page loaders open it; its head is read.
 std::unique_ptr<TStream> OpenPage(const ScriptServer& server, TextView target = u"/",
                                   SocketTimeouts timeouts = {}) {
-  HttpClient client({server.port(), kMaxBodyBytes, timeouts});
+  HttpClient::Options options;
+  options.port = server.port();
+  options.timeouts = timeouts;
+  HttpClient client(options);
   THTTPStreamFactory handler(client);
   return OpenResourceForReading(u"http::127.0.0.1" + Text(target));
 }
@@ -115,7 +118,10 @@ TEST(SocketStreamTest, ReadsAfterTheEndGiveNothing) {
 
 TEST(SocketStreamTest, ABodyPastTheCapEndsThereLikeAFetchedPage) {
   ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\nab\r\ncd\r\nef"}});
-  HttpClient client({server.port(), 6, SocketTimeouts()});
+  HttpClient::Options options;
+  options.port = server.port();
+  options.max_body_bytes = 6;
+  HttpClient client(options);
   THTTPStreamFactory handler(client);
   auto page = OpenResourceForReading(u"http::127.0.0.1/");
   ASSERT_TRUE(page);
@@ -133,7 +139,9 @@ TEST(SocketStreamTest, NoStreamWithoutAConnection) {
     free_port = probe.port();
     auto page = OpenPage(probe);  // lets the server's thread finish
   }
-  HttpClient client({free_port, kMaxBodyBytes, SocketTimeouts()});
+  HttpClient::Options options;
+  options.port = free_port;
+  HttpClient client(options);
   THTTPStreamFactory handler(client);
   EXPECT_FALSE(OpenResourceForReading(u"http::127.0.0.1/"));  // refused
   EXPECT_FALSE(OpenResourceForReading(u"http::no-such-host.invalid/"));

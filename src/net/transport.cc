@@ -24,7 +24,27 @@ class SocketTransport : public Transport {
   std::unique_ptr<TSocket> socket_;
 };
 
+class TlsTransport : public Transport {
+ public:
+  explicit TlsTransport(std::unique_ptr<TlsSession> session) : session_(std::move(session)) {}
+
+  void SendAll(std::string_view bytes) override {
+    session_->Send(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
+  int64_t Receive(char* buffer, int64_t size) override { return session_->Recv(buffer, size); }
+  bool Connected() override { return session_->Connected(); }
+  SocketFailure Failure() const override { return session_->LastFailure(); }
+  void Close() override { session_->Close(); }
+
+ private:
+  std::unique_ptr<TlsSession> session_;
+};
+
 }  // namespace
+
+std::unique_ptr<Transport> SecureTransport(std::unique_ptr<TlsSession> session) {
+  return std::make_unique<TlsTransport>(std::move(session));
+}
 
 std::unique_ptr<Transport> PlainTransport(std::unique_ptr<TSocket> socket) {
   return std::make_unique<SocketTransport>(std::move(socket));

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "platform/socket.h"
+#include "platform/tls.h"
 
 namespace kelvara {
 
 // The connection under one HTTP exchange: the bytes of the request go out
-// through it and those of the response come in. A plain TCP connection
-// today; an encrypted one over it would offer the same.
+// through it and those of the response come in. A plain TCP connection, or
+// a TLS connection over one: the reader above sees no difference.
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -33,6 +34,8 @@ class Transport {
 
 // A plain TCP connection over `socket`, already connected.
 std::unique_ptr<Transport> PlainTransport(std::unique_ptr<TSocket> socket);
+// A TLS connection whose handshake is done.
+std::unique_ptr<Transport> SecureTransport(std::unique_ptr<TlsSession> session);
 
 }  // namespace kelvara
 

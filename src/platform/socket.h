@@ -27,6 +27,7 @@ void StartSocketLibrary();
 enum class SocketFailure {
   kNone,         // no failure: for Recv, the other end closed the connection
   kRefused,      // nothing listens on that port
+  kReset,        // the other end broke the connection off
   kUnreachable,  // no route to the host or its network
   kTimedOut,     // the connect or idle receive time-out ran out
   kOther,        // any other failure of the platform

@@ -30,6 +30,9 @@ SocketFailure FailureOf(int error) {
   switch (error) {
     case 0: return SocketFailure::kNone;
     case ECONNREFUSED: return SocketFailure::kRefused;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE: return SocketFailure::kReset;
     case ENETUNREACH:
     case EHOSTUNREACH:
     case ENETDOWN:

@@ -54,6 +54,8 @@ SocketFailure FailureOf(int error) {
   switch (error) {
     case 0: return SocketFailure::kNone;
     case WSAECONNREFUSED: return SocketFailure::kRefused;
+    case WSAECONNRESET:
+    case WSAECONNABORTED: return SocketFailure::kReset;
     case WSAENETUNREACH:
     case WSAEHOSTUNREACH:
     case WSAENETDOWN:
