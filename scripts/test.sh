@@ -5,7 +5,7 @@
 # program under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake ninja-build g++ libgtest-dev libbenchmark-dev python3 \
+scripts/install-deps.sh cmake ninja-build g++ libssl-dev openssl libgtest-dev libbenchmark-dev python3 \
   nginx-light iproute2 chromium libclang-rt-14-dev \
   mediawiki php-fpm php-sqlite3 php-apcu python3-pygments
 # The browser test runs on Node.js 18 or newer (Debian 12's own nodejs is 18).
@@ -24,8 +24,8 @@ tests/as-unprivileged.sh build/default ctest --preset default
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize
 ctest --preset sanitize
-# The fetcher's threads, under ThreadSanitizer: its tests and a whole run.
+# The fetcher's threads, under ThreadSanitizer: its tests (over TLS too) and a whole run.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target kelvara-docs kelvara-netns-tests
+cmake --build --preset tsan --target kelvara-docs kelvara-netns-tests kelvara-tls-tests
 ctest --preset tsan
 scripts/test-windows.sh

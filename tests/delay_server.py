@@ -4,18 +4,25 @@ delay and serves many connections at once. It serves a wiki folder laid out
 as sample-wiki/ is ("/wiki/index.php?title=NAME" is pages/NAME.html, any
 other title is missing.html with status 404, HangUpCommand gets no answer).
 
-    delay_server.py WIKI_DIR LOG_DIR DELAY_MS[-MAX_MS] [PORT]
+    delay_server.py WIKI_DIR LOG_DIR DELAY_MS[-MAX_MS] [PORT] [--fail first|always]
 
 A delay "0-30" is drawn anew for each request. It appends each request's
 target to LOG_DIR/targets.log and keeps the most connections it had open at
 once in LOG_DIR/most-connections. The page EndlessPage streams for ever.
+With --fail first, the first request for each target fails, in one of four
+ways chosen by the target: 503, a reset connection, a hang-up before the
+status line, or 429 with "Retry-After: 1"; later requests are answered.
+With --fail always, every request is answered with 503.
 """
+import collections
 import os
 import random
 import socket
+import struct
 import sys
 import threading
 import time
+import zlib
 
 HANG_UP = "HangUpCommand"
 # Never ends: a command page's start, then paragraphs for as long as the
@@ -28,8 +35,10 @@ ENDLESS_PART = b"<p>more and more text, <b>never</b> ending, line after line</p>
 
 
 class Wiki:
-    def __init__(self, root, log_dir, delay):
+    def __init__(self, root, log_dir, delay, fail=None):
         self.root = root
+        self.fail = fail
+        self.tries = collections.Counter()
         self.log_dir = log_dir
         low, _, high = delay.partition("-")
         self.delay = (int(low) / 1000, int(high or low) / 1000)
@@ -47,9 +56,30 @@ class Wiki:
                     f.write(f"{self.most}\n")
 
     def record(self, target):
+        """Logs the request; gives how many times the target was asked for."""
         with self.lock:
             self.log.write(target + "\n")
             self.log.flush()
+            self.tries[target] += 1
+            return self.tries[target]
+
+    def fails(self, client, target, tries):
+        """Fails the request when the mode says so; True when it did."""
+        if self.fail == "always":
+            client.sendall(b"HTTP/1.0 503 Service Unavailable\r\n\r\n<p>Busy.</p>")
+            return True
+        if self.fail != "first" or tries > 1:
+            return False
+        way = zlib.crc32(target.encode("latin-1")) % 4
+        if way == 0:
+            client.sendall(b"HTTP/1.0 503 Service Unavailable\r\n\r\n<p>Busy.</p>")
+        elif way == 1:
+            # No linger: closing sends a reset instead of the normal end.
+            client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        elif way == 3:
+            client.sendall(b"HTTP/1.0 429 Too Many Requests\r\nRetry-After: 1\r\n\r\n")
+        # way 2: a hang-up before the status line
+        return True
 
     def answer(self, client, title):
         if title == HANG_UP:
@@ -78,8 +108,10 @@ class Wiki:
                     return
                 request += chunk
             target = request.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
-            self.record(target)
+            tries = self.record(target)
             time.sleep(random.uniform(*self.delay))
+            if self.fails(client, target, tries):
+                return
             title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
             self.answer(client, title)
         except OSError:
@@ -91,9 +123,15 @@ class Wiki:
 
 
 def main():
-    root, log_dir, delay = sys.argv[1:4]
-    port = int(sys.argv[4]) if len(sys.argv) > 4 else 80
-    wiki = Wiki(root, log_dir, delay)
+    args = sys.argv[1:]
+    fail = None
+    if "--fail" in args:
+        at = args.index("--fail")
+        fail = args[at + 1]
+        del args[at:at + 2]
+    root, log_dir, delay = args[:3]
+    port = int(args[3]) if len(args) > 3 else 80
+    wiki = Wiki(root, log_dir, delay, fail)
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))

@@ -3,7 +3,7 @@
 # private network and mount namespace, where the wiki's host name resolves to
 # 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
-#                             [--https CERT] COMMAND...
+#                             [--https CERT] [--fail first|always] COMMAND...
 #   tests/with-sample-wiki.sh --mediawiki CACHE COMMAND...
 # --wiki serves another folder laid out like sample-wiki/; --delay serves it
 # with tests/delay_server.py instead, which answers each request after that
@@ -19,6 +19,8 @@
 # certificates good, self-signed, wrong-name, expired and untrusted, for the
 # tests of the TLS layer. On 443, the titles RedirectAgain, ToOtherHost and
 # ToPlainHttp answer with redirects of their own.
+# --fail serves the wiki with tests/delay_server.py too, failing the first
+# request for each page (in one of four ways), or every request with 503.
 # The command finds the server's logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +28,7 @@ host=www.kelvara.com
 wiki=$top/sample-wiki
 delay=""
 https=""
+fail=()
 mediawiki=""
 while :; do
   case "${1:-}" in
@@ -33,6 +36,7 @@ while :; do
     --wiki) wiki=$(cd "$2" && pwd); shift 2 ;;
     --delay) delay=$2; shift 2 ;;
     --https) https=$2; shift 2 ;;
+    --fail) fail=(--fail "$2"); delay=${delay:-0}; shift 2 ;;
     --mediawiki) mediawiki=$("$top/tests/mediawiki/prepare.sh" "$2"); shift 2 ;;
     *) break ;;
   esac
@@ -92,7 +96,7 @@ if [ -n "$mediawiki" ]; then
   cp -a "$mediawiki" "$run/wiki"
   server=("$top/tests/mediawiki/serve.sh" "$run" "$run/wiki" "$host")
 elif [ -n "$delay" ]; then
-  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay")
+  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay" "${fail[@]}")
 else
   server=(nginx -c "$run/nginx.conf")
 fi

@@ -1,0 +1,100 @@
+// The client's way to HTTPS, against the sample wiki served by nginx with
+// the tests' certificates (tests/with-sample-wiki.sh --https good): port 80
+// moves every page to https:// on the same host; on 443, RedirectAgain,
+// ToOtherHost and ToPlainHttp answer with redirects of their own.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+#include "net/http_stream_factory.h"
+#include "net/page_fetcher.h"
+
+namespace kelvara {
+namespace {
+
+const Text kWiki = u"www.kelvara.com";
+
+Text Page(const char16_t* title) { return kWiki + u"/wiki/index.php?title=" + title; }
+
+// The ports of the requests nginx has logged so far.
+std::vector<std::string> LoggedPorts() {
+  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/access.log");
+  std::vector<std::string> ports;
+  for (std::string line; std::getline(log, line);) ports.push_back(line.substr(0, line.find(' ')));
+  return ports;
+}
+
+TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
+  HttpClient client;
+  const size_t before = LoggedPorts().size();
+  const FetchedPage first = client.Fetch(Page(u"AppTitle"));
+  EXPECT_EQ(first.outcome, FetchOutcome::kComplete);
+  EXPECT_EQ(first.status, 200);
+  EXPECT_TRUE(first.secure);
+  EXPECT_NE(first.text.find("AppTitle"), std::string::npos);
+  EXPECT_EQ(first.url, Page(u"AppTitle"));
+  const FetchedPage second = client.Fetch(Page(u"CameraZoom"));
+  EXPECT_EQ(second.status, 200);
+  EXPECT_TRUE(second.secure);
+  // Port 80 answered once; both pages came over 443.
+  const std::vector<std::string> ports = LoggedPorts();
+  EXPECT_EQ(std::vector<std::string>(ports.begin() + static_cast<long>(before), ports.end()),
+            (std::vector<std::string>{"80", "443", "443"}));
+}
+
+TEST(HttpsTest, RedirectsThatAreNotFollowed) {
+  struct Case {
+    const char16_t* title;
+    int status;
+  };
+  // A second redirect in a row (even to the wiki's own HTTPS), a redirect to
+  // another host, and one back to plain HTTP: each page is its redirect's
+  // body, reported with its status.
+  const Case cases[] = {{u"RedirectAgain", 301}, {u"ToOtherHost", 301}, {u"ToPlainHttp", 302}};
+  for (const Case& c : cases) {
+    HttpClient client;
+    const size_t before = LoggedPorts().size();
+    const FetchedPage page = client.Fetch(Page(c.title));
+    EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << BytesFromText(c.title);
+    EXPECT_EQ(page.status, c.status) << BytesFromText(c.title);
+    EXPECT_NE(page.text.find("<html>"), std::string::npos) << BytesFromText(c.title);
+    EXPECT_EQ(LoggedPorts().size(), before + 2) << BytesFromText(c.title);
+  }
+}
+
+TEST(HttpsTest, ThePageStreamFollowsTheMoveToo) {
+  HttpClient client;
+  THTTPStreamFactory handler(client);
+  auto page = OpenResourceForReading(u"http::" + Page(u"AppTitle"));
+  ASSERT_TRUE(page);
+  Text text;
+  do {
+    text += page->ReadLine();
+  } while (!page->Eof());
+  EXPECT_EQ(BytesFromText(text), client.Fetch(Page(u"AppTitle")).text);
+}
+
+// The fetcher's four workers share the client's TLS sessions.
+TEST(HttpsTest, TheFetcherReadsPagesOverTlsOnFourThreads) {
+  const char16_t* titles[] = {u"AppTitle",   u"CameraZoom",    u"CameraRange",
+                              u"BodyMass",   u"AlignToVector", u"AddMeshLayer",
+                              u"Category:Camera", u"Category:Bodies"};
+  HttpClient client;
+  PageFetcher fetcher(client);
+  for (const char16_t* title : titles) fetcher.Queue(Page(title));
+  for (const char16_t* title : titles) {
+    const FetchedPage page = fetcher.Next();
+    EXPECT_EQ(page.url, Page(title));
+    EXPECT_EQ(page.status, 200) << BytesFromText(title);
+    EXPECT_TRUE(page.secure) << BytesFromText(title);
+    EXPECT_EQ(page.tries, 1) << BytesFromText(title);
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
