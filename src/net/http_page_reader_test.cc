@@ -78,6 +78,36 @@ TEST(HttpPageReaderTest, LongBodiesLoseTheirLineEndsAtEveryOffset) {
   }
 }
 
+TEST(HttpPageReaderTest, KeepsTheFirstLocationAndRetryAfterOfTheHead) {
+  struct Case {
+    std::string response;
+    std::optional<std::string> location;
+    std::optional<std::string> retry_after;
+  };
+  const std::string long_value(3000, 'x');
+  const Case cases[] = {
+      {"HTTP/1.0 301 Moved\r\nLocation: https://h/x\r\n\r\n", "https://h/x", std::nullopt},
+      // Any case, blanks around the value, LF alone; the first one counts.
+      {"HTTP/1.0 302 Found\nlOcAtIoN:\t /a \nLocation: /b\n\n", "/a", std::nullopt},
+      {"HTTP/1.0 429 Slow\r\nRetry-After: 1\r\n\r\nbody", std::nullopt, "1"},
+      {"HTTP/1.0 503 Busy\r\nRETRY-AFTER:120\r\n\r\n", std::nullopt, "120"},
+      // A status line is no header; headers in the body are no headers.
+      {"Location: /status-line\r\n\r\n", std::nullopt, std::nullopt},
+      {"HTTP/1.0 200 OK\r\n\r\nLocation: /body\r\n", std::nullopt, std::nullopt},
+      // Other headers and a header too long to keep are passed over.
+      {"HTTP/1.0 301 M\r\nLocations: /no\r\nX-Location: /no\r\n\r\n", std::nullopt,
+       std::nullopt},
+      {"HTTP/1.0 301 M\r\nLocation: /" + long_value + "\r\n\r\n", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (size_t split = 0; split <= c.response.size(); split += 5) {
+      const HttpPageReader reader = ReadSplit(c.response, split);
+      EXPECT_EQ(reader.Location(), c.location) << c.response.substr(0, 60) << " at " << split;
+      EXPECT_EQ(reader.RetryAfter(), c.retry_after) << c.response.substr(0, 60) << " at " << split;
+    }
+  }
+}
+
 TEST(HttpPageReaderTest, BodyKeptInLinesIsTheBodyAsItCame) {
   const std::string response = "HTTP/1.0 200 OK\r\nA: b\r\n\r\nab\r\n\0c\rd\nlast"s;
   for (size_t split = 0; split <= response.size(); ++split) {

@@ -27,6 +27,8 @@ int64_t ReceiveSome(LoopbackSocket socket, char* buffer, int64_t size);
 // test).
 bool SendSome(LoopbackSocket socket, std::string_view bytes);
 void CloseSocket(LoopbackSocket socket);
+// Closes with a reset instead of the normal end of the connection.
+void ResetSocket(LoopbackSocket socket);
 
 }  // namespace kelvara::testing
 

@@ -53,4 +53,10 @@ bool SendSome(LoopbackSocket socket, std::string_view bytes) {
 
 void CloseSocket(LoopbackSocket socket) { close(static_cast<int>(socket)); }
 
+void ResetSocket(LoopbackSocket socket) {
+  const linger no_linger{1, 0};
+  setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &no_linger, sizeof no_linger);
+  close(static_cast<int>(socket));
+}
+
 }  // namespace kelvara::testing

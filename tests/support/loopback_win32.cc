@@ -61,4 +61,11 @@ bool SendSome(LoopbackSocket socket, std::string_view bytes) {
 
 void CloseSocket(LoopbackSocket socket) { closesocket(Handle(socket)); }
 
+void ResetSocket(LoopbackSocket socket) {
+  const linger no_linger{1, 0};
+  setsockopt(Handle(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&no_linger),
+             sizeof no_linger);
+  closesocket(Handle(socket));
+}
+
 }  // namespace kelvara::testing

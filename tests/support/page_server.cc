@@ -51,13 +51,17 @@ void PageServer::Accept() {
 
 void PageServer::Serve(LoopbackSocket client) {
   const std::string target = TargetOf(ReceiveRequest(client));
+  size_t earlier = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     targets_.push_back(target);
+    earlier = tries_[target]++;
   }
   const auto page = pages_.find(target);
+  bool reset = false;
   if (page != pages_.end()) {
-    const PageScript& script = page->second;
+    const std::vector<PageScript>& first = page->second.first_tries;
+    const PageScript& script = earlier < first.size() ? first[earlier] : page->second;
     for (const ScriptStep& step : script.steps) {
       SendSome(client, step.bytes);
       std::this_thread::sleep_for(step.pause_after);
@@ -65,11 +69,16 @@ void PageServer::Serve(LoopbackSocket client) {
     while (script.endless && !stopping_ && SendSome(client, script.steps.back().bytes)) {
     }
     std::this_thread::sleep_for(script.stall_before_close);
+    reset = script.reset;
   }
   // Counted closed before the socket is, so that a client's next connection
   // never finds this one still counted.
   --open_;
-  CloseSocket(client);
+  if (reset) {
+    ResetSocket(client);
+  } else {
+    CloseSocket(client);
+  }
 }
 
 }  // namespace kelvara::testing

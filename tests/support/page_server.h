@@ -5,7 +5,7 @@
 // each reads a request up to its blank line and answers with the script
 // given for the request's target (byte chunks with pauses between them,
 // then a stall before closing), or with `endless` bytes sent until the
-// client goes away. It records the targets asked for and the most
+// client goes away; a target can answer its first requests differently. It records the targets asked for and the most
 // connections it had open at once.
 
 #include <atomic>
@@ -25,6 +25,10 @@ struct PageScript {
   std::vector<ScriptStep> steps;
   std::chrono::milliseconds stall_before_close{0};
   bool endless = false;  // after the steps, send their last chunk forever
+  bool reset = false;    // end with a reset instead of the normal close
+  // The answers to the first requests for the target, one each, before
+  // this script answers the rest.
+  std::vector<PageScript> first_tries = {};
 };
 
 class PageServer {
@@ -42,6 +46,7 @@ class PageServer {
   void Serve(LoopbackSocket client);
 
   std::map<std::string, PageScript> pages_;
+  std::map<std::string, size_t> tries_;  // requests seen per target
   LoopbackSocket listener_ = kNoSocket;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -1,0 +1,63 @@
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+TEST(HttpsUpgradeTargetTest, OnlyARedirectToHttpsOnTheSameHost) {
+  struct Case {
+    int status;
+    std::string location;
+    std::optional<Text> target;
+  };
+  const Case cases[] = {
+      {301, "https://www.kelvara.com/wiki/index.php?title=A", u"/wiki/index.php?title=A"},
+      {302, "https://www.kelvara.com/", u"/"},
+      {303, "HTTPS://WWW.Kelvara.COM/x", u"/x"},
+      {307, "https://www.kelvara.com:443/x", u"/x"},
+      {308, "https://www.kelvara.com/x#part", u"/x"},  // a fragment is never sent
+      // Not a redirect, or not one of these.
+      {200, "https://www.kelvara.com/x", std::nullopt},
+      {300, "https://www.kelvara.com/x", std::nullopt},
+      {304, "https://www.kelvara.com/x", std::nullopt},
+      // Another scheme, host or port.
+      {301, "http://www.kelvara.com/x", std::nullopt},
+      {301, "https://other.example/x", std::nullopt},
+      {301, "https://www.kelvara.com.other.example/x", std::nullopt},
+      {301, "https://www.kelvara.com:8443/x", std::nullopt},
+      {301, "https://www.kelvara.com:/x", std::nullopt},
+      {301, "https://user@www.kelvara.com/x", std::nullopt},
+      // No path, or a relative form.
+      {301, "https://www.kelvara.com", std::nullopt},
+      {301, "/wiki/index.php?title=A", std::nullopt},
+      {301, "//www.kelvara.com/x", std::nullopt},
+      {301, "https:/www.kelvara.com/x", std::nullopt},
+      {301, "", std::nullopt},
+      // Blanks and control characters would change the request line.
+      {301, "https://www.kelvara.com/a b", std::nullopt},
+      {301, "https://www.kelvara.com/a\tb", std::nullopt},
+      {301, "https://www.kelvara.com/a\x7f", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HttpsUpgradeTarget(c.status, c.location, u"www.kelvara.com"), c.target)
+        << c.status << " " << c.location;
+  }
+}
+
+TEST(SplitHostAndTargetTest, TheHostEndsAtTheFirstSlash) {
+  const std::tuple<const char16_t*, const char16_t*, const char16_t*> cases[] = {
+      {u"www.kelvara.com/wiki/index.php?title=A/B", u"www.kelvara.com",
+       u"/wiki/index.php?title=A/B"},
+      {u"www.kelvara.com", u"www.kelvara.com", u"/"},
+      {u"/x", u"", u"/x"},
+  };
+  for (const auto& [address, host, target] : cases) {
+    const HostAndTarget split = SplitHostAndTarget(address);
+    EXPECT_EQ(split.host, host);
+    EXPECT_EQ(split.target, target);
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
