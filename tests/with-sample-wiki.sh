@@ -12,8 +12,9 @@
 # untrusted; "none" leaves 443 closed), port 80 answers every request with
 # 301 to the same address on https://, and the tests' CA is the only root
 # the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
-# certificates good, self-signed, wrong-name, expired and untrusted, for the
-# tests of the TLS layer. On 443, the titles RedirectAgain, ToOtherHost and
+# certificates good, self-signed, wrong-name, expired and untrusted, and
+# port 8448 with the good one over TLS 1.0 and 1.1 only, for the tests of
+# the TLS layer. On 443, the titles RedirectAgain, ToOtherHost and
 # ToPlainHttp answer with redirects of their own.
 # The command finds the server's logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
@@ -71,6 +72,14 @@ $(certificate "$cert")
   }"
     port=$((port + 1))
   done
+  servers+="
+  server {
+    listen 127.0.0.1:8448 ssl;
+$(certificate good)
+    ssl_protocols TLSv1 TLSv1.1;
+    ssl_ciphers DEFAULT:@SECLEVEL=0;
+    location / { return 200 \"ok\\n\"; }
+  }"
 fi
 python3 - "$top/sample-wiki/nginx.conf.in" "$run/nginx.conf" "$run" "$wiki" "$host" \
   "$listen" "$servers" <<'PY'
