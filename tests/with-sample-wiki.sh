@@ -14,7 +14,7 @@
 # the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
 # certificates good, self-signed, wrong-name, expired and untrusted, and
 # port 8448 with the good one over TLS 1.0 and 1.1 only, for the tests of
-# the TLS layer. On 443, the titles RedirectAgain, ToOtherHost and
+# the TLS layer; their "/lines" is the numbers 1 to 100000, one a line. On 443, the titles RedirectAgain, ToOtherHost and
 # ToPlainHttp answer with redirects of their own.
 # The command finds the server's logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
@@ -42,6 +42,7 @@ netns=(--hosts "$run/hosts")
 if [ -n "$https" ]; then
   tls=$run/tls
   "$top/tests/tls/make-certs.sh" "$tls"
+  seq 1 100000 > "$tls/lines.txt"
   mkdir "$run/roots"
   cp "$tls/ca.pem" "$run/roots/ca-certificates.crt"
   openssl rehash "$run/roots" 2>/dev/null || c_rehash "$run/roots" >/dev/null
@@ -69,6 +70,7 @@ $(certificate "$https")
     listen 127.0.0.1:$port ssl;
 $(certificate "$cert")
     location / { return 200 \"ok\\n\"; }
+    location = /lines { alias $tls/lines.txt; }
   }"
     port=$((port + 1))
   done
@@ -79,6 +81,7 @@ $(certificate good)
     ssl_protocols TLSv1 TLSv1.1;
     ssl_ciphers DEFAULT:@SECLEVEL=0;
     location / { return 200 \"ok\\n\"; }
+    location = /lines { alias $tls/lines.txt; }
   }"
 fi
 python3 - "$top/sample-wiki/nginx.conf.in" "$run/nginx.conf" "$run" "$wiki" "$host" \

@@ -35,9 +35,9 @@ Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara
   return handshake;
 }
 
-// A request and everything the server answers, until it closes.
-std::string Exchange(TlsSession& session) {
-  const std::string request = "GET / HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n";
+// A request for `path` and everything the server answers, until it closes.
+std::string Exchange(TlsSession& session, const std::string& path = "/") {
+  const std::string request = "GET " + path + " HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n";
   EXPECT_TRUE(session.Send(request.data(), static_cast<int64_t>(request.size())));
   std::string response;
   char buffer[4096];
@@ -92,6 +92,20 @@ TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
   Handshake handshake = ConnectTo(*fresh, 8443);
   ASSERT_TRUE(handshake.session);
   EXPECT_FALSE(handshake.session->Resumed());
+}
+
+TEST(TlsTest, ALongAnswerArrivesWhole) {
+  const auto context = TlsContext::Create();
+  ASSERT_TRUE(context);
+  Handshake handshake = ConnectTo(*context, 8443);
+  ASSERT_TRUE(handshake.session) << TlsFailureText(handshake.failure);
+  // Many records, which the socket hands over in pieces that cut them.
+  const std::string response = Exchange(*handshake.session, "/lines");
+  std::string lines;
+  for (int i = 1; i <= 100000; ++i) lines += std::to_string(i) + "\n";
+  const size_t body = response.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_TRUE(response.substr(body + 4) == lines) << response.size() - body - 4 << " bytes";
 }
 
 TEST(TlsTest, NoHandshakeComesAboutWithoutTls12Or13) {
