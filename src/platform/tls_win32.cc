@@ -144,8 +144,10 @@ class SchannelSession : public TlsSession {
   // The handshake and the check of the certificate; kNone once both pass.
   TlsFailure Handshake() {
     const SECURITY_STATUS status = Negotiate(Step(nullptr));
-    if (lost_)
+    if (lost_) {
+      // Cut off in the handshake: by the server's close, or by a failure.
       return failure_ == SocketFailure::kNone ? TlsFailure::kHandshake : TlsFailure::kConnection;
+    }
     if (status != SEC_E_OK || !AgreedOnTls12Or13() ||
         QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {
       return TlsFailure::kHandshake;
@@ -209,8 +211,8 @@ class SchannelSession : public TlsSession {
 
  private:
   // The version the handshake agreed on is checked too: Wine's Schannel
-  // takes SCH_CREDENTIALS without the versions it leaves out, and offers
-  // its defaults, down to SSL 3.0.
+  // ignores the versions that SCH_CREDENTIALS leaves out, and offers its
+  // defaults, down to SSL 3.0.
   bool AgreedOnTls12Or13() {
     SecPkgContext_ConnectionInfo connection{};
     return QueryContextAttributesW(&context_, SECPKG_ATTR_CONNECTION_INFO, &connection) ==
