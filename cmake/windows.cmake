@@ -24,7 +24,9 @@ ${CMAKE_SOURCE_DIR}/windows/kelvara-docs.ico")
 
 # What needs the targets and settings of CMakeLists.txt, once they are made.
 function(kelvara_windows_targets)
-  target_link_libraries(kelvara PUBLIC ws2_32)
+  # Windows Sockets; Schannel (secur32) and the certificate store (crypt32)
+  # for TLS.
+  target_link_libraries(kelvara PUBLIC ws2_32 secur32 crypt32)
   target_sources(kelvara-docs PRIVATE ${KELVARA_RESOURCES})
   if(KELVARA_BUILD_TESTS)
     foreach(test_program kelvara-tests kelvara-netns-tests)
@@ -85,7 +87,7 @@ set(KELVARA_RELEASE_ZIP ${CMAKE_SOURCE_DIR}/build/windows-zip/${KELVARA_ZIP_NAME
 
 # The tests that run programs in the network namespace, each with a Wine of
 # its own there (tests/windows/own-wine.sh). The POSIX-only forms of these
-# tests (netns, whole_program, browser) are left out by the preset.
+# tests (netns, tls, whole_program, browser) are left out by the preset.
 function(kelvara_windows_tests)
   set(top ${CMAKE_SOURCE_DIR})
   set(own_wine ${top}/tests/windows/own-wine.sh)
@@ -107,7 +109,12 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine}
                    ${top}/tests/windows/zip_test.sh ${KELVARA_RELEASE_ZIP} ${KELVARA_POSIX_PROGRAM}
                    ${PROJECT_VERSION})
-  set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip
+  # The TLS layer against nginx's test ports: Wine's Schannel trusts the
+  # roots of the namespace, where the tests' CA is the only one.
+  add_test(NAME windows_tls
+           COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} wine
+                   $<TARGET_FILE:kelvara-tls-tests>)
+  set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

@@ -16,8 +16,9 @@
 # untrusted; "none" leaves 443 closed), port 80 answers every request with
 # 301 to the same address on https://, and the tests' CA is the only root
 # the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
-# certificates good, self-signed, wrong-name, expired and untrusted, for the
-# tests of the TLS layer. On 443, the titles RedirectAgain, ToOtherHost and
+# certificates good, self-signed, wrong-name, expired and untrusted, and
+# port 8448 with the good one over TLS 1.0 and 1.1 only, for the tests of
+# the TLS layer; their "/lines" is the numbers 1 to 100000, one a line. On 443, the titles RedirectAgain, ToOtherHost and
 # ToPlainHttp answer with redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
 # request for each page (in one of four ways), or every request with 503.
@@ -51,6 +52,7 @@ netns=(--hosts "$run/hosts")
 if [ -n "$https" ]; then
   tls=$run/tls
   "$top/tests/tls/make-certs.sh" "$tls"
+  seq 1 100000 > "$tls/lines.txt"
   mkdir "$run/roots"
   cp "$tls/ca.pem" "$run/roots/ca-certificates.crt"
   openssl rehash "$run/roots" 2>/dev/null || c_rehash "$run/roots" >/dev/null
@@ -78,9 +80,19 @@ $(certificate "$https")
     listen 127.0.0.1:$port ssl;
 $(certificate "$cert")
     location / { return 200 \"ok\\n\"; }
+    location = /lines { alias $tls/lines.txt; }
   }"
     port=$((port + 1))
   done
+  servers+="
+  server {
+    listen 127.0.0.1:8448 ssl;
+$(certificate good)
+    ssl_protocols TLSv1 TLSv1.1;
+    ssl_ciphers DEFAULT:@SECLEVEL=0;
+    location / { return 200 \"ok\\n\"; }
+    location = /lines { alias $tls/lines.txt; }
+  }"
 fi
 python3 - "$top/sample-wiki/nginx.conf.in" "$run/nginx.conf" "$run" "$wiki" "$host" \
   "$listen" "$servers" <<'PY'

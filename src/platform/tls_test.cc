@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
+
+#include "support/wine.h"
 
 namespace kelvara {
 namespace {
@@ -32,9 +35,9 @@ Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara
   return handshake;
 }
 
-// A request and everything the server answers, until it closes.
-std::string Exchange(TlsSession& session) {
-  const std::string request = "GET / HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n";
+// A request for `path` and everything the server answers, until it closes.
+std::string Exchange(TlsSession& session, const std::string& path = "/") {
+  const std::string request = "GET " + path + " HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n";
   EXPECT_TRUE(session.Send(request.data(), static_cast<int64_t>(request.size())));
   std::string response;
   char buffer[4096];
@@ -68,13 +71,18 @@ TEST(TlsTest, EachKindOfCertificateGivesItsOwnReason) {
 }
 
 TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
+  // Wine's Schannel resumes no session: it keeps none of its GnuTLS
+  // sessions, and has no answer to the question whether one was resumed.
+  // Under Wine every handshake is a full one, and only that is checked.
+  const bool resumes = !testing::RunsUnderWine();
+  if (!resumes) std::cout << "Under Wine: Schannel resumes no TLS session; none is expected\n";
   const auto context = TlsContext::Create();
   ASSERT_TRUE(context);
   for (int i = 0; i < 3; ++i) {
     Handshake handshake = ConnectTo(*context, 8443);
     ASSERT_TRUE(handshake.session) << TlsFailureText(handshake.failure);
     // The first handshake is a full one; those after it resume its session.
-    EXPECT_EQ(handshake.session->Resumed(), i > 0) << i;
+    EXPECT_EQ(handshake.session->Resumed(), resumes && i > 0) << i;
     const std::string response = Exchange(*handshake.session);
     EXPECT_EQ(response.substr(0, 15), "HTTP/1.1 200 OK") << i;
     EXPECT_EQ(response.substr(response.size() - 5), "\r\nok\n") << i;
@@ -86,13 +94,30 @@ TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
   EXPECT_FALSE(handshake.session->Resumed());
 }
 
-TEST(TlsTest, APlainServerIsNoTlsServer) {
+TEST(TlsTest, ALongAnswerArrivesWhole) {
   const auto context = TlsContext::Create();
   ASSERT_TRUE(context);
-  // Port 80 answers in plain HTTP: no handshake comes about.
-  const Handshake handshake = ConnectTo(*context, 80);
-  EXPECT_FALSE(handshake.session);
-  EXPECT_EQ(handshake.failure, TlsFailure::kHandshake);
+  Handshake handshake = ConnectTo(*context, 8443);
+  ASSERT_TRUE(handshake.session) << TlsFailureText(handshake.failure);
+  // Many records, which the socket hands over in pieces that cut them.
+  const std::string response = Exchange(*handshake.session, "/lines");
+  std::string lines;
+  for (int i = 1; i <= 100000; ++i) lines += std::to_string(i) + "\n";
+  const size_t body = response.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_TRUE(response.substr(body + 4) == lines) << response.size() - body - 4 << " bytes";
+}
+
+TEST(TlsTest, NoHandshakeComesAboutWithoutTls12Or13) {
+  const auto context = TlsContext::Create();
+  ASSERT_TRUE(context);
+  // Port 80 answers in plain HTTP; port 8448, with a trusted certificate,
+  // speaks only TLS 1.0 and 1.1.
+  for (const int port : {80, 8448}) {
+    const Handshake handshake = ConnectTo(*context, port);
+    EXPECT_FALSE(handshake.session) << port;
+    EXPECT_EQ(handshake.failure, TlsFailure::kHandshake) << port;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+# The tests of the POSIX program that run in a private network namespace,
+# most with a wiki served there. Included from CMakeLists.txt.
+
+add_test(NAME netns COMMAND ${CMAKE_SOURCE_DIR}/tests/in-netns.sh
+         $<TARGET_FILE:kelvara-netns-tests>)
+add_test(NAME tls COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh --https good
+                          $<TARGET_FILE:kelvara-tls-tests>)
+
+# A wiki behind HTTPS, refused certificates, failures that pass on a
+# second try, wikis that give nothing; on a clean generated wiki, made
+# once into the build folder.
+add_test(NAME network
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/network_test.py
+                 $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki)
+set_tests_properties(network PROPERTIES LABELS network)
+
+add_test(NAME whole_program
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh ${Python3_EXECUTABLE}
+                 ${CMAKE_SOURCE_DIR}/tests/whole_program_test.py $<TARGET_FILE:kelvara-docs>)
+# The same run against a wiki that answers each page after 0 to 30 ms and
+# serves connections at once: the pages arrive out of order.
+add_test(NAME whole_program_delayed
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh --delay 0-30 ${Python3_EXECUTABLE}
+                 ${CMAKE_SOURCE_DIR}/tests/whole_program_test.py $<TARGET_FILE:kelvara-docs>
+                 WholeRunTest.test_invalid_folders_then_the_whole_job)
+# A member page that never ends. Its memory bound holds for plain builds
+# only: the sanitizers' own memory would count against it.
+add_test(NAME endless_page
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endless_page_test.py
+                 $<TARGET_FILE:kelvara-docs>)
+set_tests_properties(endless_page PROPERTIES LABELS memory)
+add_test(NAME browser
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh
+                 ${CMAKE_SOURCE_DIR}/tests/browser/run.sh $<TARGET_FILE:kelvara-docs>
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(browser PROPERTIES LABELS browser)
+add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/tests/install_test.sh ${CMAKE_BINARY_DIR})
+# The whole job against a real MediaWiki 1.39 (Debian's package, php-fpm,
+# SQLite), which writes today's markup; prepared once into the build
+# folder's mediawiki/.
+add_test(NAME mediawiki
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh
+                 --mediawiki ${CMAKE_BINARY_DIR}/mediawiki ${Python3_EXECUTABLE}
+                 ${CMAKE_SOURCE_DIR}/tests/mediawiki/whole_program_test.py
+                 $<TARGET_FILE:kelvara-docs>)
+set_tests_properties(mediawiki PROPERTIES LABELS mediawiki)
+# A small wiki in today's markup on the sample wiki's server: a listing
+# over several pages, one of them missing, and a page that gives no name.
+add_test(NAME todays_markup_wiki
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/todays_markup_wiki_test.py
+                 $<TARGET_FILE:kelvara-docs>)

@@ -1,0 +1,7 @@
+#include "support/wine.h"
+
+namespace kelvara::testing {
+
+bool RunsUnderWine() { return false; }
+
+}  // namespace kelvara::testing
