@@ -114,7 +114,18 @@ function(kelvara_windows_tests)
   add_test(NAME windows_tls
            COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} wine
                    $<TARGET_FILE:kelvara-tls-tests>)
+  # The whole job with the wiki moved to HTTPS, and with its certificate
+  # refused: the same bytes as the POSIX program's.
+  add_test(NAME windows_https
+           COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python}
+                   ${top}/tests/windows/whole_program_test.py --only WholeJobTest.test_the_whole_job
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_refused_certificate
+           COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
+                   ${top}/tests/windows/whole_program_test.py --only RefusedWikiTest
+                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
+                       windows_https windows_refused_certificate
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

@@ -10,7 +10,8 @@ Run where the wiki is served and Wine has a wineserver of its own:
         POSIX-PROGRAM WINDOWS-PROGRAM
 With --program-dir FOLDER the Windows program is FOLDER/kelvara-docs.exe
 with the html folder beside it, as unpacked from the release zip; only the
-whole job is run then.
+whole job is run then. With --only NAME, only that test or class is run
+(RefusedWikiTest is run only so, against a wiki that gives nothing).
 """
 import concurrent.futures
 import os
@@ -179,12 +180,40 @@ class DialogueTest(Workspace):
         self.assertEqual(windows.stderr, b"Error writing to stream")
 
 
+class RefusedWikiTest(Workspace):
+    """A wiki that gives nothing (its certificate refused, say): both
+    programs change nothing and say the same."""
+
+    def test_nothing_changed(self):
+        folders = {p: os.path.join(self.root, p, "BlitzMax") for p in ("posix", "windows")}
+        for folder in folders.values():
+            make_blitzmax(folder)
+        posix, windows = both((folders["posix"] + "\n").encode(),
+                              (windows_path(folders["windows"]) + "\n").encode(),
+                              self.root, self.root)
+        self.assertEqual(windows.stdout, posix.stdout)
+        self.assertNotIn(b"PROCESS COMPLETE!", posix.stdout)
+        self.assertEqual((windows.status, posix.status), (1, 1))
+        self.assertEqual(windows.problems(), posix.problems())
+        self.assertEqual(len(posix.problems()), 1, posix.stderr)
+        untouched = os.path.join(self.root, "untouched")
+        make_blitzmax(untouched)
+        for folder in folders.values():
+            self.assertFalse(os.path.exists(os.path.dirname(os.path.join(folder, OUTPUTS[0]))))
+            self.assertEqual(read(os.path.join(folder, OUTPUTS[2])),
+                             read(os.path.join(untouched, OUTPUTS[2])))
+
+
 def main():
     global POSIX_PROGRAM, WINDOWS_PROGRAM
     args = sys.argv[1:]
     program_dir = None
+    only = None
     if args[0] == "--program-dir":
         program_dir = os.path.abspath(args[1])
+        args = args[2:]
+    if args[0] == "--only":
+        only = args[1]
         args = args[2:]
     POSIX_PROGRAM = os.path.abspath(args[0])
     if not os.path.exists(POSIX_PROGRAM):
@@ -194,7 +223,9 @@ def main():
         tests = unittest.defaultTestLoader.loadTestsFromName("test_the_whole_job", WholeJobTest)
     else:
         WINDOWS_PROGRAM = os.path.abspath(args[1])
-        tests = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+        module = sys.modules[__name__]
+        tests = unittest.defaultTestLoader.loadTestsFromNames(
+            [only] if only else ["WholeJobTest", "DialogueTest"], module)
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)
 
