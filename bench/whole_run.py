@@ -10,7 +10,9 @@ makes a large wiki and runs both timings:
     tests/with-sample-wiki.sh --wiki WIKI --delay 40 python3 bench/whole_run.py TOOL --delay 40
 With --delay the server answers each request after that many milliseconds;
 the floor is then the sequential client, and the script also reports the
-most connections the server had open at once.
+most connections the server had open at once. With --tool-only (for a wiki
+behind HTTPS, which the C client does not speak) only the tool is timed;
+--summary FILE keeps the tool's best time there, for comparisons.
 """
 import argparse
 import os
@@ -67,6 +69,8 @@ def main():
     parser.add_argument("tool")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--delay", type=int, default=0, help="the server's delay, in ms")
+    parser.add_argument("--tool-only", action="store_true")
+    parser.add_argument("--summary")
     args = parser.parse_args()
     binary = os.path.abspath(args.tool)
     with tempfile.TemporaryDirectory() as root:
@@ -77,8 +81,18 @@ def main():
         targets = requested_targets()
         most = os.path.join(os.environ["WIKI_RUN_DIR"], "most-connections")
         most_connections = open(most).read().strip() if os.path.exists(most) else None
-        loops = [loop_run(fetch_loop, targets) for _ in range(args.rounds)]
+        loops = [] if args.tool_only else [loop_run(fetch_loop, targets)
+                                           for _ in range(args.rounds)]
     tool_best = min(r[0] for r in runs)
+    if args.summary:
+        with open(args.summary, "w") as f:
+            f.write(f"{tool_best}\n")
+    if args.tool_only:
+        print(f"tool, start to PROCESS COMPLETE!: best {tool_best:.2f} s "
+              f"(of {len(runs)}: {', '.join(f'{r[0]:.2f}' for r in runs)})")
+        print(f"tool CPU time: {min(r[1] for r in runs):.2f} s; "
+              f"peak RSS: {max(r[2] for r in runs):.1f} MiB")
+        return
     loop_best = min(loops)
     print(f"pages fetched per run: {len(targets)}" + (f", server delay {args.delay} ms" if args.delay else ""))
     print(f"tool, start to PROCESS COMPLETE!: best {tool_best:.2f} s "
