@@ -67,6 +67,16 @@ TEST(HttpsTest, RedirectsThatAreNotFollowed) {
   }
 }
 
+// A server that closes the TLS connection without a word (nginx's 444)
+// ends the page as a plain one does: no status line arrived.
+TEST(HttpsTest, AHangUpOverTlsIsAHangUp) {
+  HttpClient client;
+  const FetchedPage page = client.Fetch(Page(u"HangUpCommand"));
+  EXPECT_TRUE(page.secure);
+  EXPECT_EQ(page.outcome, FetchOutcome::kNoStatusLine);
+  EXPECT_EQ(page.failure, SocketFailure::kNone);
+}
+
 TEST(HttpsTest, ThePageStreamFollowsTheMoveToo) {
   HttpClient client;
   THTTPStreamFactory handler(client);

@@ -13,22 +13,33 @@ namespace {
 
 // The TLS library reads and writes through the TSocket, so that the
 // socket's waits and time-outs hold inside the handshake too.
+struct SocketEnd {
+  TSocket* socket;
+  bool closed = false;  // a receive found the other end closed
+};
+
 int SocketWrite(BIO* bio, const char* data, int size) {
   BIO_clear_retry_flags(bio);
-  const int64_t n = static_cast<TSocket*>(BIO_get_data(bio))->Send(data, size, 0);
+  const int64_t n = static_cast<SocketEnd*>(BIO_get_data(bio))->socket->Send(data, size, 0);
   return n > 0 ? static_cast<int>(n) : -1;
 }
 
 int SocketRead(BIO* bio, char* data, int size) {
   BIO_clear_retry_flags(bio);
-  TSocket* socket = static_cast<TSocket*>(BIO_get_data(bio));
-  const int64_t n = socket->Recv(data, size, 0);
+  SocketEnd* end = static_cast<SocketEnd*>(BIO_get_data(bio));
+  const int64_t n = end->socket->Recv(data, size, 0);
   if (n > 0) return static_cast<int>(n);
-  return socket->LastFailure() == SocketFailure::kNone ? 0 : -1;
+  end->closed = end->socket->LastFailure() == SocketFailure::kNone;
+  return end->closed ? 0 : -1;
 }
 
-long SocketControl(BIO*, int command, long, void*) {
-  return command == BIO_CTRL_FLUSH ? 1 : 0;
+// The library asks whether a read that gave nothing met the end of the
+// connection: only then is a close without TLS's goodbye the end of the
+// data rather than a failure.
+long SocketControl(BIO* bio, int command, long, void*) {
+  if (command == BIO_CTRL_FLUSH) return 1;
+  if (command == BIO_CTRL_EOF) return static_cast<SocketEnd*>(BIO_get_data(bio))->closed;
+  return 0;
 }
 
 int SocketCreate(BIO* bio) {
@@ -61,8 +72,8 @@ TlsFailure FailureOfVerifyResult(long result) {
 
 class OpenSslSession : public TlsSession {
  public:
-  OpenSslSession(SSL* ssl, std::unique_ptr<TSocket> socket)
-      : ssl_(ssl), socket_(std::move(socket)) {}
+  OpenSslSession(SSL* ssl, std::unique_ptr<TSocket> socket, std::unique_ptr<SocketEnd> end)
+      : ssl_(ssl), socket_(std::move(socket)), end_(std::move(end)) {}
   ~OpenSslSession() override {
     Close();
     SSL_free(ssl_);
@@ -111,6 +122,7 @@ class OpenSslSession : public TlsSession {
  private:
   SSL* ssl_;
   std::unique_ptr<TSocket> socket_;
+  std::unique_ptr<SocketEnd> end_;  // the BIO's view of the socket
   SocketFailure failure_ = SocketFailure::kNone;
   bool ended_ = false;  // a receive found the end of the data
   bool closed_ = false;
@@ -140,7 +152,8 @@ class OpenSslContext : public TlsContext {
       *failure = TlsFailure::kHandshake;
       return nullptr;
     }
-    BIO_set_data(bio, socket.get());
+    auto end = std::make_unique<SocketEnd>(SocketEnd{socket.get()});
+    BIO_set_data(bio, end.get());
     SSL_set_bio(ssl, bio, bio);
     SSL_set_tlsext_host_name(ssl, name.c_str());
     SSL_set1_host(ssl, name.c_str());
@@ -153,7 +166,7 @@ class OpenSslContext : public TlsContext {
       return nullptr;
     }
     *failure = TlsFailure::kNone;
-    return std::make_unique<OpenSslSession>(ssl, std::move(socket));
+    return std::make_unique<OpenSslSession>(ssl, std::move(socket), std::move(end));
   }
 
  private:
