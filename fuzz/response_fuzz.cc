@@ -71,16 +71,20 @@ std::string PlainPage(const std::string& response, size_t* body_begin) {
   return JoinedLines(stream);
 }
 
-// Feeds `response` to `reader` in the given pieces, then the rest.
-void Feed(kelvara::HttpPageReader& reader, const std::string& response,
-          const std::vector<size_t>& pieces) {
+// Feeds `response` to `reader` in the given pieces, then the rest; gives
+// the body bytes it handed on piece by piece.
+std::string Feed(kelvara::HttpPageReader& reader, const std::string& response,
+                 const std::vector<size_t>& pieces) {
+  std::string handed_on;
   size_t at = 0;
   for (const size_t piece : pieces) {
     const size_t n = std::min(piece, response.size() - at);
     reader.Take(std::string_view(response).substr(at, n));
+    handed_on += reader.FreshBody();
     at += n;
   }
   reader.Take(std::string_view(response).substr(at));
+  return handed_on + std::string(reader.FreshBody());
 }
 
 }  // namespace
@@ -96,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   kelvara::HttpPageReader reader(cap);
   Feed(reader, response, pieces);
   kelvara::HttpPageReader lines(cap, kelvara::BodyForm::kLines);
-  Feed(lines, response, pieces);
-  PieceStream line_stream(lines.Page(), pieces);
+  PieceStream line_stream(Feed(lines, response, pieces), pieces);
   Check(lines.Cut() == reader.Cut() && lines.InBody() == reader.InBody());
   Check(JoinedLines(line_stream) == reader.Page());
 

@@ -77,9 +77,13 @@ HttpExchange::HttpExchange(std::unique_ptr<Transport> transport, size_t max_body
 HttpExchange::~HttpExchange() { End(); }
 
 bool HttpExchange::Receive() {
-  if (over_) return false;
+  if (over_) {
+    reader_.ForgetFreshBody();
+    return false;
+  }
   const int64_t n = transport_->Receive(buffer_.data(), static_cast<int64_t>(buffer_.size()));
   if (n <= 0) {
+    reader_.ForgetFreshBody();
     failure_ = transport_->Failure();
     End();
     return false;

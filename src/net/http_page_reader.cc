@@ -47,6 +47,7 @@ HttpPageReader::HttpPageReader(size_t max_body_bytes, BodyForm form)
     : max_body_bytes_(max_body_bytes), form_(form) {}
 
 bool HttpPageReader::Take(std::string_view bytes) {
+  fresh_body_ = {};
   if (cut_) return false;
   if (!in_body_) TakeHead(bytes);
   if (in_body_) TakeBody(bytes);
@@ -100,15 +101,15 @@ void HttpPageReader::TakeBody(std::string_view bytes) {
     cut_ = true;
   }
   body_bytes_ += bytes.size();
+  if (form_ == BodyForm::kLines) {
+    fresh_body_ = bytes;
+    return;
+  }
   const size_t old = page_.size();
   if (old + bytes.size() > page_.capacity()) {
     // Grow by doubling, but never past the cap: a page at the cap holds no
     // more than the cap.
     page_.reserve(std::min(std::max(2 * page_.capacity(), old + bytes.size()), max_body_bytes_));
-  }
-  if (form_ == BodyForm::kLines) {
-    page_.append(bytes);
-    return;
   }
   page_.resize(old + bytes.size());
   page_.resize(old + CopyWithoutLineEnds(bytes, page_.data() + old));

@@ -14,8 +14,9 @@ inline constexpr size_t kMaxBodyBytes = size_t{16} << 20;
 
 // What a reader keeps of the body: the page text, which is every line of
 // the body joined to the next with nothing between them (the body without
-// its CR, LF and NUL bytes), or the body's bytes as they came, for a stream
-// that hands out its lines one by one.
+// its CR, LF and NUL bytes); or nothing, the body's bytes of each piece
+// being handed on as they came (FreshBody), for a stream that cuts its
+// lines itself.
 enum class BodyForm { kPageText, kLines };
 
 // Reads an HTTP/1.0 response as it arrives, in pieces of any size: the head
@@ -30,11 +31,14 @@ class HttpPageReader {
   // reached the cap: the rest of the response is not taken.
   bool Take(std::string_view bytes);
 
-  // The body kept so far, one byte per character.
+  // The page text kept so far (kPageText), one byte per character.
   const std::string& Page() const { return page_; }
   std::string TakePage() { return std::move(page_); }
-  // Forgets the body kept so far (its bytes still count towards the cap).
-  void ClearPage() { page_.clear(); }
+  // The body's bytes in the piece last taken (kLines): a view into that
+  // piece, valid until the next Take.
+  std::string_view FreshBody() const { return fresh_body_; }
+  // For a piece that never came: no fresh body bytes.
+  void ForgetFreshBody() { fresh_body_ = {}; }
   // True once the first line of the head has been ended.
   bool StatusLineArrived() const { return status_line_arrived_; }
   // The status code of that line ("HTTP/1.x NNN ..."); 0 when it has none.
@@ -67,6 +71,7 @@ class HttpPageReader {
   std::optional<std::string> location_;
   std::optional<std::string> retry_after_;
   std::string page_;
+  std::string_view fresh_body_;
 };
 
 // The status code of a status line, or 0 when it is not one.

@@ -108,19 +108,24 @@ TEST(HttpPageReaderTest, KeepsTheFirstLocationAndRetryAfterOfTheHead) {
   }
 }
 
-TEST(HttpPageReaderTest, BodyKeptInLinesIsTheBodyAsItCame) {
+TEST(HttpPageReaderTest, BodyInLinesIsHandedOnPieceByPieceAsItCame) {
   const std::string response = "HTTP/1.0 200 OK\r\nA: b\r\n\r\nab\r\n\0c\rd\nlast"s;
   for (size_t split = 0; split <= response.size(); ++split) {
     HttpPageReader reader(kMaxBodyBytes, BodyForm::kLines);
     reader.Take(std::string_view(response).substr(0, split));
+    std::string body(reader.FreshBody());
     reader.Take(std::string_view(response).substr(split));
-    EXPECT_EQ(reader.Page(), "ab\r\n\0c\rd\nlast"s) << "split at " << split;
+    body += reader.FreshBody();
+    EXPECT_EQ(body, "ab\r\n\0c\rd\nlast"s) << "split at " << split;
+    EXPECT_EQ(reader.Page(), "");  // nothing kept
     EXPECT_EQ(reader.Status(), 200);
   }
   HttpPageReader capped(5, BodyForm::kLines);
   EXPECT_FALSE(capped.Take("HTTP/1.0 200 OK\n\nab\r\ncd"));
-  EXPECT_EQ(capped.Page(), "ab\r\nc");
+  EXPECT_EQ(capped.FreshBody(), "ab\r\nc");
   EXPECT_TRUE(capped.Cut());
+  EXPECT_FALSE(capped.Take("more"));
+  EXPECT_EQ(capped.FreshBody(), "");
 }
 
 TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {

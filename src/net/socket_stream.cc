@@ -29,8 +29,13 @@ int64_t TSocketStream::Read(void* buffer, int64_t count) {
   if (count <= 0) return 0;
   std::string_view ahead = Buffered();
   while (ahead.empty()) {
-    if (!exchange_ || !exchange_->Receive()) return 0;
+    // The last piece may bring bytes though the response ends with it (at
+    // the size cap).
+    if (!exchange_) return 0;
+    const bool more = exchange_->Receive();
+    begin_ = 0;
     ahead = Buffered();
+    if (ahead.empty() && !more) return 0;
   }
   const size_t n = std::min(static_cast<size_t>(count), ahead.size());
   std::memcpy(buffer, ahead.data(), n);
@@ -42,16 +47,9 @@ int64_t TSocketStream::Write(const void*, int64_t) { return 0; }
 
 std::string_view TSocketStream::Buffered() {
   if (!exchange_) return {};
-  return std::string_view(exchange_->Reader().Page()).substr(begin_);
+  return exchange_->Reader().FreshBody().substr(begin_);
 }
 
-void TSocketStream::Consume(size_t count) {
-  begin_ += count;
-  // Handed out in full: the reader's buffer starts again from its beginning.
-  if (begin_ == exchange_->Reader().Page().size()) {
-    exchange_->Reader().ClearPage();
-    begin_ = 0;
-  }
-}
+void TSocketStream::Consume(size_t count) { begin_ += count; }
 
 }  // namespace kelvara

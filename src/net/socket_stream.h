@@ -31,7 +31,7 @@ class TSocketStream : public TStream {
   explicit TSocketStream(std::unique_ptr<HttpExchange> exchange);
 
   std::unique_ptr<HttpExchange> exchange_;
-  size_t begin_ = 0;  // of the body bytes the reader holds, those handed out
+  size_t begin_ = 0;  // of the body bytes of the last piece, those handed out
 };
 
 }  // namespace kelvara
