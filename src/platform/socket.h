@@ -64,6 +64,10 @@ class TSocket {
   bool Connect(HostAddress address, int port);
   // Received bytes waiting to be read.
   int64_t ReadAvail();
+  // Small sends go out at once instead of waiting for the acknowledgement of
+  // the one before: TLS sends its last handshake flight and the request
+  // one after the other.
+  void SendWithoutDelay();
   // Why the last Connect or Recv failed; kNone after one that succeeded (and
   // after a Recv that found the connection closed).
   SocketFailure LastFailure() const { return failure_; }

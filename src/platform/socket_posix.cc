@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -155,6 +156,12 @@ bool TSocket::Connect(HostAddress address, int port) {
   }
   failure_ = FailureOf(error);
   return error == 0;
+}
+
+void TSocket::SendWithoutDelay() {
+  if (_socket < 0) return;
+  const int on = 1;
+  setsockopt(static_cast<int>(_socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 int64_t TSocket::ReadAvail() {

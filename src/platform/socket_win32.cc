@@ -171,6 +171,9 @@ bool TSocket::Connect(HostAddress address, int port) {
   return true;
 }
 
+// Connect has already turned the delay off.
+void TSocket::SendWithoutDelay() {}
+
 int64_t TSocket::ReadAvail() {
   u_long waiting = 0;
   if (_socket < 0 || ioctlsocket(Handle(_socket), FIONREAD, &waiting) != 0) return 0;

@@ -7,21 +7,39 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace kelvara {
 namespace {
 
 // The TLS library reads and writes through the TSocket, so that the
-// socket's waits and time-outs hold inside the handshake too.
+// socket's waits and time-outs hold inside the handshake too. What it
+// writes is held until it flushes (at the end of each flight of the
+// handshake, and after each Send), so that a flight goes out in one send:
+// small sends one after the other would wait for the peer's delayed
+// acknowledgement.
 struct SocketEnd {
-  TSocket* socket;
+  TSocket* socket = nullptr;
   bool closed = false;  // a receive found the other end closed
+  std::string unsent;
 };
 
 int SocketWrite(BIO* bio, const char* data, int size) {
   BIO_clear_retry_flags(bio);
-  const int64_t n = static_cast<SocketEnd*>(BIO_get_data(bio))->socket->Send(data, size, 0);
-  return n > 0 ? static_cast<int>(n) : -1;
+  static_cast<SocketEnd*>(BIO_get_data(bio))->unsent.append(data, static_cast<size_t>(size));
+  return size;
+}
+
+bool SendUnsent(SocketEnd& end) {
+  std::string_view unsent = end.unsent;
+  while (!unsent.empty()) {
+    const int64_t n = end.socket->Send(unsent.data(), static_cast<int64_t>(unsent.size()), 0);
+    if (n <= 0) break;
+    unsent.remove_prefix(static_cast<size_t>(n));
+  }
+  const bool sent = unsent.empty();
+  end.unsent.clear();
+  return sent;
 }
 
 int SocketRead(BIO* bio, char* data, int size) {
@@ -37,8 +55,9 @@ int SocketRead(BIO* bio, char* data, int size) {
 // connection: only then is a close without TLS's goodbye the end of the
 // data rather than a failure.
 long SocketControl(BIO* bio, int command, long, void*) {
-  if (command == BIO_CTRL_FLUSH) return 1;
-  if (command == BIO_CTRL_EOF) return static_cast<SocketEnd*>(BIO_get_data(bio))->closed;
+  SocketEnd* end = static_cast<SocketEnd*>(BIO_get_data(bio));
+  if (command == BIO_CTRL_FLUSH) return SendUnsent(*end) ? 1 : -1;
+  if (command == BIO_CTRL_EOF) return end->closed;
   return 0;
 }
 
@@ -81,8 +100,10 @@ class OpenSslSession : public TlsSession {
 
   bool Send(const void* buffer, int64_t count) override {
     size_t written = 0;
-    return count == 0 || (SSL_write_ex(ssl_, buffer, static_cast<size_t>(count), &written) == 1 &&
-                          written == static_cast<size_t>(count));
+    const bool taken =
+        count == 0 || (SSL_write_ex(ssl_, buffer, static_cast<size_t>(count), &written) == 1 &&
+                       written == static_cast<size_t>(count));
+    return BIO_flush(SSL_get_wbio(ssl_)) == 1 && taken;
   }
 
   int64_t Recv(void* buffer, int64_t count) override {
@@ -104,7 +125,7 @@ class OpenSslSession : public TlsSession {
   }
 
   bool Connected() override {
-    return !ended_ && (SSL_pending(ssl_) > 0 || socket_->Connected());
+    return !ended_ && (SSL_has_pending(ssl_) == 1 || socket_->Connected());
   }
   SocketFailure LastFailure() const override { return failure_; }
 
@@ -144,6 +165,7 @@ class OpenSslContext : public TlsContext {
                                       TlsFailure* failure,
                                       SocketFailure* socket_failure) override {
     const std::string name = BytesFromText(host);
+    socket->SendWithoutDelay();
     SSL* ssl = SSL_new(ctx_);
     BIO* bio = BIO_new(SocketMethod());
     if (ssl == nullptr || bio == nullptr) {
@@ -152,7 +174,8 @@ class OpenSslContext : public TlsContext {
       *failure = TlsFailure::kHandshake;
       return nullptr;
     }
-    auto end = std::make_unique<SocketEnd>(SocketEnd{socket.get()});
+    auto end = std::make_unique<SocketEnd>();
+    end->socket = socket.get();
     BIO_set_data(bio, end.get());
     SSL_set_bio(ssl, bio, bio);
     SSL_set_tlsext_host_name(ssl, name.c_str());
@@ -211,6 +234,8 @@ std::unique_ptr<TlsContext> TlsContext::Create() {
   // HTTP/1.0 ends a page by closing the connection; a server that closes
   // without TLS's own goodbye still ends the page.
   SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // Records are read as they come, not a header and a body at a time.
+  SSL_CTX_set_read_ahead(ctx, 1);
   if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
     SSL_CTX_free(ctx);
     return nullptr;
