@@ -74,19 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (!is_byte(page) || !is_byte(name) || !is_byte(parameters) || !is_byte(attribute)) return 0;
   using kelvara::BytesFromText;
   using kelvara::TextFromBytes;
-  auto bytes = kelvara::ByteWebParser::Create();
-  bytes->LoadFromString(BytesFromText(page));
-  Check(bytes->Elements.size() == parser->Elements.size());
-  for (size_t i = 0; i < bytes->Elements.size(); ++i) {
-    const kelvara::ByteElement& b = bytes->Elements[i];
+  auto byte_parser = kelvara::ByteWebParser::Create();
+  byte_parser->LoadFromString(BytesFromText(page));
+  Check(byte_parser->Elements.size() == parser->Elements.size());
+  for (size_t i = 0; i < byte_parser->Elements.size(); ++i) {
+    const kelvara::ByteElement& b = byte_parser->Elements[i];
     const kelvara::TElement& e = parser->Elements[i];
     Check(TextFromBytes(b.Name) == e.Name && TextFromBytes(b.Parameters) == e.Parameters);
     Check(b.ContentStart == e.ContentStart && b.ContentSize == e.ContentSize);
     Check(TextFromBytes(b.GetParameter(BytesFromText(attribute))) == e.GetParameter(attribute));
   }
-  Check(TextFromBytes(bytes->GetElementContent(BytesFromText(name), BytesFromText(parameters),
+  Check(TextFromBytes(byte_parser->GetElementContent(BytesFromText(name), BytesFromText(parameters),
                                                index)) == content);
-  Check(bytes->GetElements(BytesFromText(name), BytesFromText(parameters)).size() ==
+  Check(byte_parser->GetElements(BytesFromText(name), BytesFromText(parameters)).size() ==
         matches.size());
   return 0;
 }
