@@ -94,11 +94,16 @@ std::string LeftText(std::string_view text, int32_t n) { return Left(text, n); }
 Text RightText(TextView text, int32_t n) { return Right(text, n); }
 std::string RightText(std::string_view text, int32_t n) { return Right(text, n); }
 
-Text ReplaceAll(TextView text, TextView pattern, TextView with) {
-  if (pattern.empty()) return Text(text);
-  Text result;
+namespace {
+
+template <class Char>
+std::basic_string<Char> Replaced(std::basic_string_view<Char> text,
+                                 std::basic_string_view<Char> pattern,
+                                 std::basic_string_view<Char> with) {
+  if (pattern.empty()) return std::basic_string<Char>(text);
+  std::basic_string<Char> result;
   size_t from = 0;
-  for (size_t at = text.find(pattern); at != TextView::npos;
+  for (size_t at = text.find(pattern); at != std::basic_string_view<Char>::npos;
        at = text.find(pattern, from)) {
     result.append(text.substr(from, at - from));
     result.append(with);
@@ -106,6 +111,16 @@ Text ReplaceAll(TextView text, TextView pattern, TextView with) {
   }
   result.append(text.substr(from));
   return result;
+}
+
+}  // namespace
+
+Text ReplaceAll(TextView text, TextView pattern, TextView with) {
+  return Replaced(text, pattern, with);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view with) {
+  return Replaced(text, pattern, with);
 }
 
 char16_t LowerChar(char16_t c) {

@@ -55,6 +55,7 @@ int32_t FindText(std::string_view text, std::string_view pattern, int32_t start 
 std::string SubText(std::string_view text, int32_t pos, int32_t count = -1);
 std::string LeftText(std::string_view text, int32_t n);
 std::string RightText(std::string_view text, int32_t n);
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view with);
 std::string LowerText(std::string_view text);
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

@@ -12,42 +12,42 @@
 
 namespace kelvara {
 
-std::optional<Text> THTMLGenerator::LoadTemplate(int* error) {
+std::optional<std::string> THTMLGenerator::LoadTemplate(int* error) {
   const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath, error);
   if (!stream) return std::nullopt;
-  Text page;
-  while (!stream->Eof()) page += CharText(stream->ReadByte());
+  std::string page;
+  while (!stream->Eof()) page += static_cast<char>(stream->ReadByte());
   stream->Close();
   return page;
 }
 
-Text IndexRow(const TCommand& c) {
-  return u"<tr><td class=docleft width=1%><a href=#" + c.Name + u">" + c.Name +
-         u"</a></td><td class=docright>" + c.CommandInfo + u"</td></tr>\r";
+std::string IndexRow(const TCommand& c) {
+  return "<tr><td class=docleft width=1%><a href=#" + c.Name + ">" + c.Name +
+         "</a></td><td class=docright>" + c.CommandInfo + "</td></tr>\r";
 }
 
-Text DetailTable(const TCommand& c) {
-  return u"<table class=doc width=100% cellspacing=3 id=" + c.Name + u">" +
-         u"<tr><td class=doctop colspan=2>" + c.Command + u"</td></tr>" +
-         u"<tr><td class=docleft width=1%>Description</td><td class=docright>" + c.Description +
-         u"</td></tr>" +
-         u"<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" + c.URL +
-         u"'>" + c.Name + u"</a></td></tr>" + u"</table>\r";
+std::string DetailTable(const TCommand& c) {
+  return "<table class=doc width=100% cellspacing=3 id=" + c.Name + ">" +
+         "<tr><td class=doctop colspan=2>" + c.Command + "</td></tr>" +
+         "<tr><td class=docleft width=1%>Description</td><td class=docright>" + c.Description +
+         "</td></tr>" +
+         "<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" + c.URL +
+         "'>" + c.Name + "</a></td></tr>" + "</table>\r";
 }
 
-Text BuildReferencePage(TextView page_template, const TList<TCommand>& commands) {
-  Text index;
+std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands) {
+  std::string index;
   for (const auto& command : commands) index += IndexRow(*command);
-  const Text with_index = ReplaceAll(page_template, u"<!--LIST-->", index);
-  Text details;
+  const std::string with_index = ReplaceAll(page_template, "<!--LIST-->", index);
+  std::string details;
   for (const auto& command : commands) details += DetailTable(*command);
-  return ReplaceAll(with_index, u"<!--FUNCTIONS-->", details);
+  return ReplaceAll(with_index, "<!--FUNCTIONS-->", details);
 }
 
 namespace {
 
 // Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, TextView page, Problems& problems) {
+void WritePage(TextView path, std::string_view page, Problems& problems) {
   const Text part = Text(path) + u".part";
   int error = 0;
   const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
@@ -79,7 +79,7 @@ void WritePage(TextView path, TextView page, Problems& problems) {
 
 int THTMLGenerator::Generate(TextView path, Problems& problems) {
   int error = 0;
-  const std::optional<Text> page_template = LoadTemplate(&error);
+  const std::optional<std::string> page_template = LoadTemplate(&error);
   if (!page_template) {
     ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), error,
                       "; the reference page was not written");

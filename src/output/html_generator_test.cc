@@ -11,60 +11,59 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<TCommand> Record(const char16_t* name, const char16_t* info = u"info") {
-  auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=" + Text(name));
+std::shared_ptr<TCommand> Record(const char* name, const char* info = "info") {
+  auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=" + TextFromBytes(name));
   command->Name = name;
-  command->Command = u"cmd";
+  command->Command = "cmd";
   command->CommandInfo = info;
-  command->Description = u"desc";
+  command->Description = "desc";
   return command;
 }
 
 TEST(ReferencePageTest, PiecesOfOneCommand) {
-  const auto c = Record(u"EntityMove", u"Moves.");
+  const auto c = Record("EntityMove", "Moves.");
   EXPECT_EQ(IndexRow(*c),
-            u"<tr><td class=docleft width=1%><a href=#EntityMove>EntityMove</a></td>"
-            u"<td class=docright>Moves.</td></tr>\r");
+            "<tr><td class=docleft width=1%><a href=#EntityMove>EntityMove</a></td>"
+            "<td class=docright>Moves.</td></tr>\r");
   EXPECT_EQ(DetailTable(*c),
-            u"<table class=doc width=100% cellspacing=3 id=EntityMove>"
-            u"<tr><td class=doctop colspan=2>cmd</td></tr>"
-            u"<tr><td class=docleft width=1%>Description</td><td class=docright>desc</td></tr>"
-            u"<tr><td class=docleft width=1%>Wiki</td><td class=docright>"
-            u"<a href='http://www.kelvara.com/wiki/index.php?title=EntityMove'>EntityMove</a>"
-            u"</td></tr></table>\r");
+            "<table class=doc width=100% cellspacing=3 id=EntityMove>"
+            "<tr><td class=doctop colspan=2>cmd</td></tr>"
+            "<tr><td class=docleft width=1%>Description</td><td class=docright>desc</td></tr>"
+            "<tr><td class=docleft width=1%>Wiki</td><td class=docright>"
+            "<a href='http://www.kelvara.com/wiki/index.php?title=EntityMove'>EntityMove</a>"
+            "</td></tr></table>\r");
 }
 
 TEST(ReferencePageTest, MarkersTable) {
-  const TList<TCommand> two = {Record(u"A"), Record(u"B", u"")};
-  const Text index = IndexRow(*two[0]) + IndexRow(*two[1]);
-  const Text details = DetailTable(*two[0]) + DetailTable(*two[1]);
+  const TList<TCommand> two = {Record("A"), Record("B", "")};
+  const std::string index = IndexRow(*two[0]) + IndexRow(*two[1]);
+  const std::string details = DetailTable(*two[0]) + DetailTable(*two[1]);
   struct Case {
-    Text page_template;
-    Text page;
+    std::string page_template;
+    std::string page;
   };
   const Case cases[] = {
-      {u"<!--LIST-->|<!--FUNCTIONS-->", index + u"|" + details},
-      {u"<!--LIST--><!--LIST-->", index + index},
-      {u"no markers\r\n", u"no markers\r\n"},
-      {u"<!--list--> <!-- LIST --> <!--Functions-->", u"<!--list--> <!-- LIST --> <!--Functions-->"},
-      {u"", u""},
+      {"<!--LIST-->|<!--FUNCTIONS-->", index + "|" + details},
+      {"<!--LIST--><!--LIST-->", index + index},
+      {"no markers\r\n", "no markers\r\n"},
+      {"<!--list--> <!-- LIST --> <!--Functions-->", "<!--list--> <!-- LIST --> <!--Functions-->"},
+      {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BuildReferencePage(c.page_template, two), c.page)
-        << BytesFromText(c.page_template);
+    EXPECT_EQ(BuildReferencePage(c.page_template, two), c.page) << c.page_template;
   }
-  EXPECT_EQ(BuildReferencePage(u"[<!--LIST-->][<!--FUNCTIONS-->]", {}), u"[][]");
+  EXPECT_EQ(BuildReferencePage("[<!--LIST-->][<!--FUNCTIONS-->]", {}), "[][]");
 }
 
 TEST(ReferencePageTest, IndexMarkersAreReplacedFirst) {
   // A FUNCTIONS marker arriving in the index is replaced too; a LIST marker
   // arriving in the details stays text.
-  const TList<TCommand> odd = {Record(u"<!--FUNCTIONS-->"), Record(u"<!--LIST-->")};
-  const Text page = BuildReferencePage(u"<!--LIST-->", odd);
-  const Text details = DetailTable(*odd[0]) + DetailTable(*odd[1]);
-  EXPECT_NE(page.find(u"<a href=#" + details + u">"), Text::npos);
-  EXPECT_NE(page.find(u"<a href=#<!--LIST-->>"), Text::npos);
-  EXPECT_EQ(BuildReferencePage(u"<!--FUNCTIONS-->", odd), details);
+  const TList<TCommand> odd = {Record("<!--FUNCTIONS-->"), Record("<!--LIST-->")};
+  const std::string page = BuildReferencePage("<!--LIST-->", odd);
+  const std::string details = DetailTable(*odd[0]) + DetailTable(*odd[1]);
+  EXPECT_NE(page.find("<a href=#" + details + ">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=#<!--LIST-->>"), std::string::npos);
+  EXPECT_EQ(BuildReferencePage("<!--FUNCTIONS-->", odd), details);
 }
 
 class GenerateTest : public testing::ProgramFolderTest {
@@ -72,7 +71,7 @@ class GenerateTest : public testing::ProgramFolderTest {
   void SetUp() override {
     ProgramFolderTest::SetUp();
     fs::create_directories(dir_ / "doc");
-    CommandList() = {Record(u"B"), Record(u"A")};
+    CommandList() = {Record("B"), Record("A")};
   }
   void TearDown() override {
     CommandList().clear();
@@ -94,7 +93,7 @@ TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {
   Put("html/template.html", std::string("<p>\xC3\xA9\r\n<!--LIST--></p>\n\x00\xFF", 25));
   Put("doc/commands.html", std::string(5000, 'o'));  // an older, longer page
   EXPECT_EQ(Generate("doc\\commands.html"), "");
-  const std::string index = BytesFromText(IndexRow(*CommandList()[0]) + IndexRow(*CommandList()[1]));
+  const std::string index = IndexRow(*CommandList()[0]) + IndexRow(*CommandList()[1]);
   EXPECT_EQ(Get("doc/commands.html"),
             std::string("<p>\xC3\xA9\r\n") + index + std::string("</p>\n\x00\xFF\r\n", 9));
   EXPECT_FALSE(fs::exists("doc/commands.html.part"));
