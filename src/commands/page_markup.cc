@@ -1,6 +1,7 @@
 #include "commands/page_markup.h"
 
 #include "commands/command_list.h"
+#include "scan/char_search.h"
 
 namespace kelvara {
 namespace {
@@ -20,9 +21,9 @@ PageMarkup CategoryPageMarkup(const ByteWebParser& page) {
 }
 
 PageMarkup CommandPageMarkup(std::string_view page_text) {
-  // All three begin with "mw-": one search for that, the rest compared.
-  for (size_t at = page_text.find("mw-"); at != std::string_view::npos;
-       at = page_text.find("mw-", at + 1)) {
+  // All three begin with "mw": one search for that pair, the rest compared.
+  for (size_t at = FindPair(page_text, 'm', 'w', 0); at < page_text.size();
+       at = FindPair(page_text, 'm', 'w', at + 1)) {
     const std::string_view rest = page_text.substr(at);
     for (const std::string_view marker : {"mw-first-heading", "mw-page-title-main", "mw-heading"}) {
       if (rest.substr(0, marker.size()) == marker) return PageMarkup::kToday;

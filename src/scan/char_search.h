@@ -74,6 +74,31 @@ inline size_t FindEither(std::string_view text, char c, char d, size_t from) {
   return n;
 }
 
+// The 0-based index of the first `first` from `from` on that `second`
+// follows, or the text's size: the start of a search for a rarer pair than
+// any one byte is.
+inline size_t FindPair(std::string_view text, char first, char second, size_t from) {
+  const char* data = text.data();
+  const size_t n = text.size();
+  size_t i = from;
+#ifdef KELVARA_SCAN_SSE2
+  const __m128i want_first = _mm_set1_epi8(first);
+  const __m128i want_second = _mm_set1_epi8(second);
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+    const __m128i hits =
+        _mm_and_si128(_mm_cmpeq_epi8(here, want_first), _mm_cmpeq_epi8(next, want_second));
+    const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i + 1 < n; ++i) {
+    if (data[i] == first && data[i + 1] == second) return i;
+  }
+  return n;
+}
+
 inline size_t FindChar(TextView text, char16_t c, size_t from) {
   return FindEither(text, c, c, from);
 }
