@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_list.h"
+#include <random>
+#include <vector>
+
 #include "commands/command.h"
+#include "commands/command_list.h"
+#include "support/recording_stream.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -11,13 +15,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<TCommand> Record(const char16_t* name, const char16_t* info = u"info") {
+std::shared_ptr<TCommand> Record(TextView name, TextView info = u"info", TextView syntax = u"cmd",
+                                 TextView description = u"desc") {
   auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=" + Text(name));
   command->Name = name;
-  command->Command = u"cmd";
+  command->Command = syntax;
   command->CommandInfo = info;
-  command->Description = u"desc";
+  command->Description = description;
   return command;
+}
+
+// The page written as it is generated is the built page and CR LF, in
+// pieces of every size up to a little more than a detail table, and of the
+// page's own size and those beside it, each written whole.
+void ExpectWrittenAsBuilt(TextView page_template, const TList<TCommand>& commands) {
+  const std::string page = BytesFromText(BuildReferencePage(page_template, commands)) + "\r\n";
+  const std::string template_bytes = BytesFromText(page_template);
+  std::vector<size_t> piece_sizes = {page.size() - 1, page.size(), page.size() + 1};
+  for (size_t piece_size = 1; piece_size <= 320; ++piece_size) piece_sizes.push_back(piece_size);
+  for (const size_t piece_size : piece_sizes) {
+    testing::RecordingStream stream;
+    ASSERT_TRUE(WriteReferencePage(template_bytes, commands, stream, piece_size));
+    ASSERT_EQ(stream.bytes(), page)
+        << "the template " << template_bytes << ", pieces of " << piece_size;
+    ASSERT_LE(stream.largest_write(), static_cast<int64_t>(piece_size));
+  }
 }
 
 TEST(ReferencePageTest, PiecesOfOneCommand) {
@@ -65,6 +87,69 @@ TEST(ReferencePageTest, IndexMarkersAreReplacedFirst) {
   EXPECT_NE(page.find(u"<a href=#" + details + u">"), Text::npos);
   EXPECT_NE(page.find(u"<a href=#<!--LIST-->>"), Text::npos);
   EXPECT_EQ(BuildReferencePage(u"<!--FUNCTIONS-->", odd), details);
+}
+
+TEST(ReferencePageTest, WrittenAsBuiltTable) {
+  const TList<TCommand> two = {Record(u"A"), Record(u"B", u"")};
+  const TList<TCommand> odd = {
+      Record(u"<!--FUNCTIONS-->", u"<!--LIST-->"),
+      Record(u"<!--LIST-->", u"x<!--FUNCTIONS--><!--FUNCTIONS-->", u"<!--FUNCTIONS-->",
+             u"<!--LIST-->"),
+      Record(u"<!--FUNCTION", u"<!--<!--FUNCTIONS--", u"-->", u"\xFF\r\n"),
+  };
+  struct Case {
+    Text page_template;
+    const TList<TCommand>* commands;
+  };
+  const TList<TCommand> none;
+  // clang-format off
+  const Case cases[] = {
+      {u"<!--LIST-->|<!--FUNCTIONS-->", &two},
+      {u"<!--FUNCTIONS-->\r\n<!--LIST-->", &two},
+      {u"<!--LIST--><!--LIST--><!--FUNCTIONS--><!--FUNCTIONS-->", &two},
+      {u"<!--FUNCTIONS--><!--LIST-->x<!--LIST--><!--FUNCTIONS-->", &odd},
+      {u"<!--<!--LIST--> <!--FUNCTION<!--LIST--> <!--LIST--<!--FUNCTIONS--", &odd},
+      {u"<!--FUNCTIONS<!--FUNCTIONS-->-<<!--FUNCTIONS--><!--<!--FUNCTIONS", &two},
+      {u"<!--FUNC<!--LIST-->TIONS-->|<!--<!--LIST-->LIST-->", &none},
+      {u"<!--FUNC<!--LIST-->TIONS-->|<!--<!--LIST-->LIST-->", &two},
+      {u"", &odd},
+      {u"", &none},
+      {u"no markers\r\n\xFF", &odd},
+  };
+  // clang-format on
+  for (const Case& c : cases) ExpectWrittenAsBuilt(c.page_template, *c.commands);
+}
+
+// Templates and fields drawn from markers, their near misses and plain
+// text, written in pieces of a random size.
+TEST(ReferencePageTest, WrittenAsBuiltRandomised) {
+  // clang-format off
+  const TextView fragments[] = {
+      u"<!--LIST-->", u"<!--FUNCTIONS-->", u"<!--", u"LIST-->", u"FUNCTIONS-->", u"<!--FUNCTION",
+      u"<!--LIST--", u"-->", u"<", u"-", u"x", u"\r\n",
+  };
+  // clang-format on
+  std::mt19937 random(19);
+  const auto text = [&](size_t most) {
+    Text t;
+    for (size_t n = random() % (most + 1); n > 0; --n) {
+      t += fragments[random() % std::size(fragments)];
+    }
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    TList<TCommand> commands;
+    for (size_t n = random() % 4; n > 0; --n) {
+      commands.push_back(Record(text(3), text(3), text(2), text(2)));
+    }
+    const Text page_template = text(12);
+    const std::string page = BytesFromText(BuildReferencePage(page_template, commands)) + "\r\n";
+    const size_t piece_size = 1 + random() % 200;
+    testing::RecordingStream stream;
+    ASSERT_TRUE(WriteReferencePage(BytesFromText(page_template), commands, stream, piece_size));
+    ASSERT_EQ(stream.bytes(), page) << "the template " << BytesFromText(page_template)
+                                    << ", pieces of " << piece_size << ", round " << round;
+  }
 }
 
 class GenerateTest : public testing::ProgramFolderTest {
