@@ -44,10 +44,20 @@ std::string BuildReferencePage(std::string_view page_template, const TList<TComm
   return ReplaceAll(with_index, "<!--FUNCTIONS-->", details);
 }
 
+bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
+                        TStream& stream, size_t piece_size) {
+  ReferencePageWriter writer(
+      commands.size(),
+      [&](size_t i, std::string& bytes) { bytes += IndexRow(*commands[i]); },
+      [&](size_t i, std::string& bytes) { bytes += DetailTable(*commands[i]); },
+      piece_size);
+  return writer.Write(page_template, stream);
+}
+
 namespace {
 
 // Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, std::string_view page, Problems& problems) {
+void WritePage(TextView path, std::string_view page_template, Problems& problems) {
   const Text part = Text(path) + u".part";
   int error = 0;
   const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
@@ -59,7 +69,7 @@ void WritePage(TextView path, std::string_view page, Problems& problems) {
                                 : "");
     return;
   }
-  bool written = stream->WriteLine(page);
+  bool written = WriteReferencePage(page_template, CommandList(), *stream);
   written = stream->Close() && written;
   const Text native_part = ReplaceAll(part, u"\\", u"/");
   if (!written) {
@@ -85,7 +95,7 @@ int THTMLGenerator::Generate(TextView path, Problems& problems) {
                       "; the reference page was not written");
     return 0;
   }
-  WritePage(path, BuildReferencePage(*page_template, CommandList()), problems);
+  WritePage(path, *page_template, problems);
   return 0;
 }
 

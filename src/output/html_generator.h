@@ -2,10 +2,13 @@
 #define KELVARA_OUTPUT_HTML_GENERATOR_H_
 
 #include <optional>
+#include <string_view>
 
 #include "base/list.h"
 #include "base/text.h"
 #include "host/console.h"
+#include "io/stream.h"
+#include "output/reference_page_writer.h"
 
 namespace kelvara {
 
@@ -20,8 +23,8 @@ class THTMLGenerator {
   // cannot be opened, and `*error` (when given) the system's reason.
   static std::optional<std::string> LoadTemplate(int* error = nullptr);
   // Writes the page for CommandList to `path`. The page is written beside
-  // it first and then moved over it, so a failed write never leaves a
-  // half-written page. What fails is reported to `problems`.
+  // it first, as it is generated, and then moved over it, so a failed write
+  // never leaves a half-written page. What fails is reported to `problems`.
   static int Generate(TextView path, Problems& problems);
 };
 
@@ -32,6 +35,10 @@ std::string IndexRow(const TCommand& command);
 std::string DetailTable(const TCommand& command);
 // The template with both kinds of markers replaced, index first.
 std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands);
+// The same page as bytes, then CR LF, written to `stream` as it is generated
+// (ReferencePageWriter); false when a write came up short.
+bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
+                        TStream& stream, size_t piece_size = ReferencePageWriter::kPieceSize);
 
 }  // namespace kelvara
 

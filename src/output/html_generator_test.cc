@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_list.h"
+#include <random>
+#include <vector>
+
 #include "commands/command.h"
+#include "commands/command_list.h"
+#include "support/recording_stream.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -11,13 +15,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<TCommand> Record(const char* name, const char* info = "info") {
+std::shared_ptr<TCommand> Record(std::string_view name, std::string_view info = "info",
+                                 std::string_view syntax = "cmd",
+                                 std::string_view description = "desc") {
   auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=" + TextFromBytes(name));
   command->Name = name;
-  command->Command = "cmd";
+  command->Command = syntax;
   command->CommandInfo = info;
-  command->Description = "desc";
+  command->Description = description;
   return command;
+}
+
+// The page written as it is generated is the built page and CR LF, in
+// pieces of every size up to a little more than a detail table, and of the
+// page's own size and those beside it, each written whole.
+void ExpectWrittenAsBuilt(std::string_view page_template, const TList<TCommand>& commands) {
+  const std::string page = BuildReferencePage(page_template, commands) + "\r\n";
+  const std::string template_bytes(page_template);
+  std::vector<size_t> piece_sizes = {page.size() - 1, page.size(), page.size() + 1};
+  for (size_t piece_size = 1; piece_size <= 320; ++piece_size) piece_sizes.push_back(piece_size);
+  for (const size_t piece_size : piece_sizes) {
+    testing::RecordingStream stream;
+    ASSERT_TRUE(WriteReferencePage(template_bytes, commands, stream, piece_size));
+    ASSERT_EQ(stream.bytes(), page)
+        << "the template " << template_bytes << ", pieces of " << piece_size;
+    ASSERT_LE(stream.largest_write(), static_cast<int64_t>(piece_size));
+  }
 }
 
 TEST(ReferencePageTest, PiecesOfOneCommand) {
@@ -64,6 +87,69 @@ TEST(ReferencePageTest, IndexMarkersAreReplacedFirst) {
   EXPECT_NE(page.find("<a href=#" + details + ">"), std::string::npos);
   EXPECT_NE(page.find("<a href=#<!--LIST-->>"), std::string::npos);
   EXPECT_EQ(BuildReferencePage("<!--FUNCTIONS-->", odd), details);
+}
+
+TEST(ReferencePageTest, WrittenAsBuiltTable) {
+  const TList<TCommand> two = {Record("A"), Record("B", "")};
+  const TList<TCommand> odd = {
+      Record("<!--FUNCTIONS-->", "<!--LIST-->"),
+      Record("<!--LIST-->", "x<!--FUNCTIONS--><!--FUNCTIONS-->", "<!--FUNCTIONS-->",
+             "<!--LIST-->"),
+      Record("<!--FUNCTION", "<!--<!--FUNCTIONS--", "-->", "\xFF\r\n"),
+  };
+  struct Case {
+    std::string page_template;
+    const TList<TCommand>* commands;
+  };
+  const TList<TCommand> none;
+  // clang-format off
+  const Case cases[] = {
+      {"<!--LIST-->|<!--FUNCTIONS-->", &two},
+      {"<!--FUNCTIONS-->\r\n<!--LIST-->", &two},
+      {"<!--LIST--><!--LIST--><!--FUNCTIONS--><!--FUNCTIONS-->", &two},
+      {"<!--FUNCTIONS--><!--LIST-->x<!--LIST--><!--FUNCTIONS-->", &odd},
+      {"<!--<!--LIST--> <!--FUNCTION<!--LIST--> <!--LIST--<!--FUNCTIONS--", &odd},
+      {"<!--FUNCTIONS<!--FUNCTIONS-->-<<!--FUNCTIONS--><!--<!--FUNCTIONS", &two},
+      {"<!--FUNC<!--LIST-->TIONS-->|<!--<!--LIST-->LIST-->", &none},
+      {"<!--FUNC<!--LIST-->TIONS-->|<!--<!--LIST-->LIST-->", &two},
+      {"", &odd},
+      {"", &none},
+      {"no markers\r\n\xFF", &odd},
+  };
+  // clang-format on
+  for (const Case& c : cases) ExpectWrittenAsBuilt(c.page_template, *c.commands);
+}
+
+// Templates and fields drawn from markers, their near misses and plain
+// text, written in pieces of a random size.
+TEST(ReferencePageTest, WrittenAsBuiltRandomised) {
+  // clang-format off
+  const std::string_view fragments[] = {
+      "<!--LIST-->", "<!--FUNCTIONS-->", "<!--", "LIST-->", "FUNCTIONS-->", "<!--FUNCTION",
+      "<!--LIST--", "-->", "<", "-", "x", "\r\n",
+  };
+  // clang-format on
+  std::mt19937 random(19);
+  const auto text = [&](size_t most) {
+    std::string t;
+    for (size_t n = random() % (most + 1); n > 0; --n) {
+      t += fragments[random() % std::size(fragments)];
+    }
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    TList<TCommand> commands;
+    for (size_t n = random() % 4; n > 0; --n) {
+      commands.push_back(Record(text(3), text(3), text(2), text(2)));
+    }
+    const std::string page_template = text(12);
+    const std::string page = BuildReferencePage(page_template, commands) + "\r\n";
+    const size_t piece_size = 1 + random() % 200;
+    testing::RecordingStream stream;
+    ASSERT_TRUE(WriteReferencePage(page_template, commands, stream, piece_size));
+    ASSERT_EQ(stream.bytes(), page) << "the template " << page_template
+                                    << ", pieces of " << piece_size << ", round " << round;
+  }
 }
 
 class GenerateTest : public testing::ProgramFolderTest {
