@@ -38,8 +38,9 @@ FetchedPage PageFetcher::Next() {
   requests_.pop_front();
   --started_;
   bytes_ahead_ -= page.text.size();
+  const bool may_start = MayStart();
   lock.unlock();
-  may_start_.notify_one();
+  if (may_start) may_start_.notify_one();
   return page;
 }
 
@@ -103,9 +104,10 @@ void PageFetcher::Settle(Request& request, FetchedPage page, std::unique_lock<st
   bytes_ahead_ += page.text.size();
   request.page = std::move(page);
   request.state = Request::State::kDone;
-  page_done_.notify_all();
+  // Only the first page not handed out is waited for.
+  if (&request == &requests_.front()) page_done_.notify_all();
   // Another request may have been held back by this one's place.
-  may_start_.notify_one();
+  if (MayStart()) may_start_.notify_one();
 }
 
 void PageFetcher::DigestPage(Request& request, FetchedPage& page,
