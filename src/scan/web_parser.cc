@@ -46,7 +46,10 @@ BasicElement<Char> ElementOf(std::basic_string_view<Char> page, const TagSpan& t
 constexpr size_t kSpareLists = 4;
 constexpr size_t kLargestSpare = size_t{1} << 16;
 template <class Char>
-thread_local std::vector<std::vector<BasicElement<Char>>> spare_lists;
+std::vector<std::vector<BasicElement<Char>>>& SpareLists() {
+  thread_local std::vector<std::vector<BasicElement<Char>>> spares;
+  return spares;
+}
 
 // A line of a resource in the parser's own text.
 std::string InParserText(Text line, std::string*) { return BytesFromText(line); }
@@ -61,7 +64,7 @@ std::unique_ptr<BasicWebParser<Char>> BasicWebParser<Char>::Create() {
 
 template <class Char>
 BasicWebParser<Char>::BasicWebParser() {
-  auto& spares = spare_lists<Char>;
+  auto& spares = SpareLists<Char>();
   if (spares.empty()) return;
   Elements = std::move(spares.back());
   spares.pop_back();
@@ -69,7 +72,7 @@ BasicWebParser<Char>::BasicWebParser() {
 
 template <class Char>
 BasicWebParser<Char>::~BasicWebParser() {
-  auto& spares = spare_lists<Char>;
+  auto& spares = SpareLists<Char>();
   if (spares.size() >= kSpareLists || Elements.capacity() > kLargestSpare) return;
   Elements.clear();
   spares.push_back(std::move(Elements));
