@@ -1,6 +1,7 @@
 #include "scan/web_parser.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "io/stream_factory.h"
 #include "scan/tag_scan.h"
@@ -41,15 +42,42 @@ BasicElement<Char> ElementOf(std::basic_string_view<Char> page, const TagSpan& t
                           tag.closing + 1 - gt - 2);
 }
 
-// Element lists of discarded parsers, kept for the next ones so that a run
-// does not grow a list anew for every page.
-constexpr size_t kSpareLists = 4;
-constexpr size_t kLargestSpare = size_t{1} << 16;
-template <class Char>
-std::vector<std::vector<BasicElement<Char>>>& SpareLists() {
-  thread_local std::vector<std::vector<BasicElement<Char>>> spares;
-  return spares;
+// What a scan grows, kept between pages so that a run does not grow it anew
+// for every page: element lists of discarded parsers and the scanners'
+// tables. The pool is shared by the threads that scan, under a lock: an
+// object per thread would be freed at the thread's end, which the Windows
+// runtime's thread-local storage does not do safely.
+template <class T>
+class SparePool {
+ public:
+  std::unique_ptr<T> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.empty()) return std::make_unique<T>();
+    std::unique_ptr<T> spare = std::move(spares_.back());
+    spares_.pop_back();
+    return spare;
+  }
+
+  void Give(std::unique_ptr<T> spare) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.size() < kKept) spares_.push_back(std::move(spare));
+  }
+
+ private:
+  static constexpr size_t kKept = 8;  // more than the threads that scan
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<T>> spares_;
+};
+
+template <class T>
+SparePool<T>& Spares() {
+  static SparePool<T> pool;
+  return pool;
 }
+
+// An element list larger than this is not kept: one large page does not
+// hold its memory for the rest of the run.
+constexpr size_t kLargestSpare = size_t{1} << 16;
 
 // A line of a resource in the parser's own text.
 std::string InParserText(Text line, std::string*) { return BytesFromText(line); }
@@ -64,18 +92,15 @@ std::unique_ptr<BasicWebParser<Char>> BasicWebParser<Char>::Create() {
 
 template <class Char>
 BasicWebParser<Char>::BasicWebParser() {
-  auto& spares = SpareLists<Char>();
-  if (spares.empty()) return;
-  Elements = std::move(spares.back());
-  spares.pop_back();
+  Elements = std::move(*Spares<std::vector<BasicElement<Char>>>().Take());
 }
 
 template <class Char>
 BasicWebParser<Char>::~BasicWebParser() {
-  auto& spares = SpareLists<Char>();
-  if (spares.size() >= kSpareLists || Elements.capacity() > kLargestSpare) return;
+  if (Elements.capacity() > kLargestSpare) return;
   Elements.clear();
-  spares.push_back(std::move(Elements));
+  Spares<std::vector<BasicElement<Char>>>().Give(
+      std::make_unique<std::vector<BasicElement<Char>>>(std::move(Elements)));
 }
 
 template <class Char>
@@ -147,13 +172,14 @@ void BasicWebParser<Char>::KeepPageAside() {
 
 template <class Char>
 void BasicWebParser<Char>::ParseElements() {
-  thread_local TagScanner scanner;
+  std::unique_ptr<TagScanner> scanner = Spares<TagScanner>().Take();
   const View page = PageData;
   const size_t before = Elements.size();
-  for (const TagSpan& tag : scanner.Scan(page)) {
+  for (const TagSpan& tag : scanner->Scan(page)) {
     if (tag.closing >= 0) Elements.push_back(ElementOf(page, tag));
   }
   page_elements_ += Elements.size() - before;
+  Spares<TagScanner>().Give(std::move(scanner));
 }
 
 template <class Char>
