@@ -46,25 +46,33 @@ size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
   size_t kept = 0;
   size_t i = 0;
 #ifdef KELVARA_BASE_SSE2
-  // Sixteen bytes at a time: a block without a line end is stored whole,
-  // one with line ends byte by byte. Pages have a line end every hundred
-  // bytes or so, so most blocks are whole.
+  // Sixteen bytes at a time: a block without a line end is stored whole; in
+  // a block with line ends, each run between them is stored as a block too,
+  // the next run's store overwriting what the last one wrote past its run.
+  // No store reaches past the run's source position + 16, so none passes
+  // `size` while `from + 16 <= size`.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i nul = _mm_setzero_si128();
-  for (; i + 16 <= size; i += 16) {
+  for (; i + 32 <= size; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     const __m128i ends = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
         _mm_cmpeq_epi8(chunk, nul));
-    if (_mm_movemask_epi8(ends) == 0) {
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), chunk);
       kept += 16;
       continue;
     }
-    for (size_t k = i; k < i + 16; ++k) {
-      out[kept] = in[k];
-      kept += IsLineEndByte(in[k]) ? 0 : 1;
+    size_t from = i;
+    for (;; mask &= mask - 1) {
+      const size_t to = mask == 0 ? i + 16 : i + static_cast<size_t>(__builtin_ctz(mask));
+      const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), run);
+      kept += to - from;
+      if (mask == 0) break;
+      from = to + 1;
     }
   }
 #endif
