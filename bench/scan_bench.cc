@@ -49,13 +49,13 @@ void CountBytes(benchmark::State& state, size_t bytes) {
 }
 
 // A fresh parser per page, as the tool makes one; the text is moved in and
-// taken back, so that only the scan is timed.
-void BM_Scan(benchmark::State& state, const Page& page) {
-  const std::string& bytes = Bytes(page);
-  Text text = TextFromBytes(bytes);
+// taken back, so that only the scan is timed. The run scans a page's bytes
+// (BM_Scan); the same page widened to 16-bit text is BM_ScanText.
+template <class Parser, class String>
+void ScanPage(benchmark::State& state, const std::string& bytes, String text) {
   size_t elements = 0;
   for (auto _ : state) {
-    auto parser = TWebParser::Create();
+    auto parser = Parser::Create();
     parser->LoadFromString(std::move(text));
     elements = parser->Elements.size();
     benchmark::DoNotOptimize(elements);
@@ -63,6 +63,14 @@ void BM_Scan(benchmark::State& state, const Page& page) {
   }
   state.counters["elements"] = static_cast<double>(elements);
   CountBytes(state, bytes.size());
+}
+
+void BM_Scan(benchmark::State& state, const Page& page) {
+  ScanPage<ByteWebParser>(state, Bytes(page), Bytes(page));
+}
+
+void BM_ScanText(benchmark::State& state, const Page& page) {
+  ScanPage<TWebParser>(state, Bytes(page), TextFromBytes(Bytes(page)));
 }
 
 void BM_Memchr(benchmark::State& state, const Page& page) {
@@ -84,10 +92,10 @@ void BM_Memchr(benchmark::State& state, const Page& page) {
 // five readers, which ask the element queries.
 void BM_CommandPage(benchmark::State& state, const Page& page) {
   const std::string& bytes = Bytes(page);
-  Text text = TextFromBytes(bytes);
+  std::string text = bytes;
   auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=EntityMove");
   for (auto _ : state) {
-    auto parser = TWebParser::Create();
+    auto parser = ByteWebParser::Create();
     parser->LoadFromString(std::move(text));
     command->GetName(*parser);
     command->GetCommand(*parser);
@@ -104,6 +112,7 @@ const bool kRegistered = [] {
   for (const Page& page : kPages) {
     const std::string name = page.name;
     benchmark::RegisterBenchmark(("BM_Scan/" + name).c_str(), BM_Scan, page);
+    benchmark::RegisterBenchmark(("BM_ScanText/" + name).c_str(), BM_ScanText, page);
     benchmark::RegisterBenchmark(("BM_Memchr/" + name).c_str(), BM_Memchr, page);
   }
   benchmark::RegisterBenchmark("BM_CommandPage/realistic", BM_CommandPage, kPages[0]);

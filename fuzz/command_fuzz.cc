@@ -211,15 +211,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       kelvara::TextFromBytes(std::string_view(reinterpret_cast<const char*>(bytes), size));
   kelvara::CommandList().clear();
   const auto record = kelvara::TCommand::New(u"www.kelvara.com/wiki/index.php?title=X");
-  Check(record->ReadPage(page) == 0);
+  // The record reads the page's bytes; the plain model reads the widened
+  // text: the fields must agree character for character.
+  Check(record->ReadPage(kelvara::BytesFromText(page)) == 0);
 
   const PlainRecord plain = ReadPlainly(page);
-  Check(record->Name == plain.Name);
-  Check(record->Command == plain.Command);
-  Check(record->CommandInfo == plain.CommandInfo);
-  Check(record->Description == plain.Description);
-  Check(record->Example == plain.Example);
-  Check(record->URL == u"www.kelvara.com/wiki/index.php?title=X");
+  using kelvara::TextFromBytes;
+  Check(TextFromBytes(record->Name) == plain.Name);
+  Check(TextFromBytes(record->Command) == plain.Command);
+  Check(TextFromBytes(record->CommandInfo) == plain.CommandInfo);
+  Check(TextFromBytes(record->Description) == plain.Description);
+  Check(TextFromBytes(record->Example) == plain.Example);
+  Check(record->URL == "www.kelvara.com/wiki/index.php?title=X");
 
   const bool kept = IsCommandPlainly(plain.Name);
   Check(kelvara::CommandList().size() == (kept ? 1u : 0u));

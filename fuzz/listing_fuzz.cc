@@ -73,9 +73,9 @@ kelvara::Listing ListingPlainly(const Text& region) {
     const Text href =
         kelvara::TElement::Create(std::get<0>(e), std::get<1>(e), 1, 0).GetParameter(u"href");
     if (href.find(u"pagefrom=") != Text::npos) {
-      if (listing.next.empty()) listing.next = href;
+      if (listing.next.empty()) listing.next = kelvara::BytesFromText(href);
     } else if (href.find(u"pageuntil=") == Text::npos) {
-      listing.members.push_back(href);
+      listing.members.push_back(kelvara::BytesFromText(href));
     }
   }
   return listing;
@@ -86,14 +86,16 @@ kelvara::Listing ListingPlainly(const Text& region) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const Text text =
       kelvara::TextFromBytes(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  auto page = kelvara::TWebParser::Create();
-  page->LoadFromString(text);
+  // The readers take the page's bytes; the plain model reads the widened
+  // text.
+  auto page = kelvara::ByteWebParser::Create();
+  page->LoadFromString(kelvara::BytesFromText(text));
   const std::vector<PlainElement> elements = PlainScan(text);
 
   Check((kelvara::CategoryPageMarkup(*page) == kelvara::PageMarkup::kToday) ==
         IsTodaysListing(text, elements));
   const Text region = Region(text, elements);
-  Check(kelvara::TodaysListingRegion(*page) == region);
+  Check(kelvara::TextFromBytes(kelvara::TodaysListingRegion(*page)) == region);
   const kelvara::Listing listing = kelvara::TodaysListing(*page);
   const kelvara::Listing plain = ListingPlainly(region);
   Check(listing.members == plain.members);

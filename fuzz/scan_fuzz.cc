@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes through the page scanner and every query, and checks
-// the fast closing search against the plain rule.
+// the fast closing search against the plain rule; a page that is bytes
+// (every character below U+0100) is also scanned as bytes, which must give
+// the same elements and query results.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "scan/web_parser.h"
@@ -64,5 +67,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const auto next = parser->GetNextElement(first);
     Check(next == (first == &parser->Elements.back() ? nullptr : first + 1));
   }
+
+  const auto is_byte = [](const Text& text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
+  };
+  if (!is_byte(page) || !is_byte(name) || !is_byte(parameters) || !is_byte(attribute)) return 0;
+  using kelvara::BytesFromText;
+  using kelvara::TextFromBytes;
+  auto byte_parser = kelvara::ByteWebParser::Create();
+  byte_parser->LoadFromString(BytesFromText(page));
+  Check(byte_parser->Elements.size() == parser->Elements.size());
+  for (size_t i = 0; i < byte_parser->Elements.size(); ++i) {
+    const kelvara::ByteElement& b = byte_parser->Elements[i];
+    const kelvara::TElement& e = parser->Elements[i];
+    Check(TextFromBytes(b.Name) == e.Name && TextFromBytes(b.Parameters) == e.Parameters);
+    Check(b.ContentStart == e.ContentStart && b.ContentSize == e.ContentSize);
+    Check(TextFromBytes(b.GetParameter(BytesFromText(attribute))) == e.GetParameter(attribute));
+  }
+  Check(TextFromBytes(byte_parser->GetElementContent(BytesFromText(name), BytesFromText(parameters),
+                                               index)) == content);
+  Check(byte_parser->GetElements(BytesFromText(name), BytesFromText(parameters)).size() ==
+        matches.size());
   return 0;
 }

@@ -8,7 +8,9 @@ other title is missing.html with status 404, HangUpCommand gets no answer).
 
 A delay "0-30" is drawn anew for each request. It appends each request's
 target to LOG_DIR/targets.log and keeps the most connections it had open at
-once in LOG_DIR/most-connections. The page EndlessPage streams for ever.
+once in LOG_DIR/most-connections. The page EndlessPage streams for ever;
+a page HugeCommand followed by digits is a command page whose description
+is a paragraph of 15 MiB, made as it is sent.
 With --fail first, the first request for each target fails, in one of four
 ways chosen by the target: 503, a reset connection, a hang-up before the
 status line, or 429 with "Retry-After: 1"; later requests are answered.
@@ -32,6 +34,20 @@ ENDLESS_START = (b'<html><body><h1 class="firstHeading">EndlessPage</h1>\r\n'
                  b'<table cellpadding="2" style="font-size:95%;background-color:AliceBlue;">'
                  b'<tr><td>A page that never ends.</td></tr></table>\r\n')
 ENDLESS_PART = b"<p>more and more text, <b>never</b> ending, line after line</p>\r\n" * 1000
+HUGE = "HugeCommand"
+HUGE_LINE = b"a description that goes on and on and on, " * 24 + b"\r\n"
+HUGE_LINES = (15 << 20) // len(HUGE_LINE)
+
+
+def huge_page(title):
+    """A command page, as the sample wiki writes one, of a little over 15 MiB."""
+    yield (f'<html><body><h1 class="firstHeading">{title}</h1>\r\n'
+           '<table cellpadding="2" style="font-size:95%;background-color:AliceBlue;">'
+           '<tr><td>A huge command.</td></tr></table>\r\n'
+           '<h2><span class="mw-headline"> Description </span></h2><p>').encode()
+    for _ in range(HUGE_LINES // 1000):
+        yield HUGE_LINE * 1000
+    yield b"</p></body></html>\r\n"
 
 
 class Wiki:
@@ -83,6 +99,11 @@ class Wiki:
 
     def answer(self, client, title):
         if title == HANG_UP:
+            return
+        if title.startswith(HUGE) and title[len(HUGE):].isdigit():
+            client.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
+            for part in huge_page(title):
+                client.sendall(part)
             return
         if title == ENDLESS:
             client.sendall(b"HTTP/1.0 200 OK\r\n\r\n" + ENDLESS_START)

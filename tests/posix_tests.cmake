@@ -29,6 +29,12 @@ add_test(NAME endless_page
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/endless_page_test.py
                  $<TARGET_FILE:kelvara-docs>)
 set_tests_properties(endless_page PROPERTIES LABELS memory)
+# Command pages that together pass the records' budget: nothing is changed,
+# and the run's memory stays bounded (plain builds only, as above).
+add_test(NAME records_budget
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/records_budget_test.py
+                 $<TARGET_FILE:kelvara-docs>)
+set_tests_properties(records_budget PROPERTIES LABELS memory)
 add_test(NAME browser
          COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh
                  ${CMAKE_SOURCE_DIR}/tests/browser/run.sh $<TARGET_FILE:kelvara-docs>

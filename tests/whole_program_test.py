@@ -299,7 +299,9 @@ class UnreachableWikiTest(Workspace):
             BANNER + [b"Path OK!", b"", SEPARATOR, b"-Downloading commands-", b"'" + first + b"'",
                       b"", b"", SEPARATOR, b"Exiting in 5 seconds.."]))
         self.assertEqual(tree(blitzmax), before)
-        self.assertLess(elapsed, 5 + 5)  # the closing pause, and a few seconds
+        # The closing pause, the waits before the first page's two retries,
+        # and a few seconds more for a loaded machine: nothing hangs.
+        self.assertLess(elapsed, 5 + 1 + 3 + 6)
         return problem_lines(result.stderr)
 
     def test_name_does_not_resolve(self):

@@ -1,5 +1,8 @@
 #include "app/category_walk.h"
 
+#include <deque>
+#include <memory>
+
 #include "app/build_driver.h"
 #include "commands/command.h"
 #include "commands/command_list.h"
@@ -31,9 +34,9 @@ Text CategoryAddress(TextView name) {
 
 Text CategoryUrl(TextView name) { return u"http::" + CategoryAddress(name); }
 
-Text MemberRegion(const TWebParser& page) {
-  Text region = page.GetElementContent(u"tr", FixQuotes(u"valign='top'"), 0);
-  if (region.empty()) region = page.GetElementContent(u"div", FixQuotes(u"id='mw-pages'"), 0);
+std::string MemberRegion(const ByteWebParser& page) {
+  std::string region = page.GetElementContent("tr", FixQuotes("valign='top'"), 0);
+  if (region.empty()) region = page.GetElementContent("div", FixQuotes("id='mw-pages'"), 0);
   return region;
 }
 
@@ -43,20 +46,47 @@ int CompareCommandNames(const TCommand& a, const TCommand& b) {
 
 namespace {
 
+// The member links and the next listing page of a listing page. The
+// category's first page is read the way its markup asks; the pages that
+// follow it exist only in today's markup.
+Listing ListingOf(std::string page_text, bool first) {
+  auto page = ByteWebParser::Create();
+  page->LoadFromString(std::move(page_text));
+  if (!first || CategoryPageMarkup(*page) == PageMarkup::kToday) return TodaysListing(*page);
+  std::string region = MemberRegion(*page);
+  page->Clear();
+  page->LoadFromString(std::move(region));
+  Listing listing;
+  for (const auto& link : page->GetElements("a", "NULL")) {
+    listing.members.push_back(link->GetParameter("href"));
+  }
+  return listing;
+}
+
+// The wiki host + every member link.
+std::vector<Text> MemberAddresses(const Listing& listing) {
+  std::vector<Text> members;
+  for (const std::string& href : listing.members) members.push_back(WikiHost() + TextFromBytes(href));
+  return members;
+}
+
 // The walk's fetches, in its order: a category page; once it has been
 // read, the member pages it lists and then the next category page (or,
 // for a listing in today's markup that goes on, its next listing page,
-// read the same way). The fetcher works ahead along that order; the pages
-// come back in it.
+// read the same way). The fetcher works ahead along that order, and the
+// pages are read on its workers as they arrive: a listing page into its
+// links, a member page into its record. This thread takes them back in
+// the walk's order, prints, and keeps the records.
 class Walk {
  public:
-  Walk(HttpClient& http, FetchReport& report, Problems& problems)
-      : report_(report), problems_(problems), fetcher_(http) {}
+  Walk(HttpClient& http, FetchReport& report, Problems& problems, size_t records_budget)
+      : report_(report), problems_(problems), fetcher_(http), budget_(records_budget) {}
 
   size_t found() const { return found_; }
+  bool over_budget() const { return over_budget_; }
 
   bool Run() {
-    fetcher_.Queue(CategoryAddress(kCategoryNames[0]));
+    QueueListing(CategoryAddress(kCategoryNames[0]), /*first=*/true);
     for (size_t i = 0; i < kCategoryNames.size(); ++i) {
       const char16_t* next = i + 1 < kCategoryNames.size() ? kCategoryNames[i + 1] : nullptr;
       if (!WalkCategory(kCategoryNames[i], next)) return false;
@@ -65,13 +95,48 @@ class Walk {
   }
 
  private:
-  // False when the wiki gave no page at all: its first page found nobody.
+  // What a worker read from a page, for this thread to take.
+  struct Read {
+    Listing listing;
+    std::shared_ptr<TCommand> command;
+  };
+
+  void QueueListing(TextView address, bool first) {
+    auto read = std::make_shared<Read>();
+    reads_.push_back(read);
+    fetcher_.Queue(address, [read, first](FetchedPage& page) {
+      read->listing = ListingOf(std::move(page.text), first);
+      page.text = std::string();
+    });
+  }
+
+  void QueueMember(const Text& member) {
+    auto read = std::make_shared<Read>();
+    reads_.push_back(read);
+    fetcher_.Queue(member, [read, member](FetchedPage& page) {
+      read->command = TCommand::New(member);
+      read->command->ReadFields(std::move(page.text));
+      // The reader keeps only the record; the page is not needed again.
+      page.text = std::string();
+    });
+  }
+
+  // The next page in the walk's order, and what was read from it.
+  std::pair<FetchedPage, std::shared_ptr<Read>> NextPage() {
+    FetchedPage page = fetcher_.Next();
+    std::shared_ptr<Read> read = std::move(reads_.front());
+    reads_.pop_front();
+    return {std::move(page), std::move(read)};
+  }
+
+  // False when the walk stops: the wiki gave no page at all (its first page
+  // found nobody), or the records passed their budget.
   bool WalkCategory(const char16_t* name, const char16_t* next) {
     PrintLine(kSeparatorLine);
     PrintLine(u"-Downloading commands-");
     PrintLine(u"'" + CategoryUrl(name) + u"'");
     PrintLine(u"");
-    FetchedPage category = fetcher_.Next();
+    auto [category, read] = NextPage();
     if (first_page_ && (category.Unreached() || category.outcome == FetchOutcome::kNoTls)) {
       problems_.Report(UnreachableLine(category));
       return false;
@@ -82,83 +147,78 @@ class Walk {
     // A listing in today's markup may run over several pages: each is
     // queued after the members of the one before, in place of the next
     // category page, and prints nothing.
-    Listing listing = ListingOf(category.text, /*first=*/true);
+    Listing listing = std::move(read->listing);
     ListingTrail trail(CategoryAddress(name));
     for (;;) {
       const Text more = trail.Follow(listing);
       const std::vector<Text> members = MemberAddresses(listing);
       for (const Text& member : members) {
-        if (IsWikiAddress(member)) fetcher_.Queue(member);
+        if (IsWikiAddress(member)) QueueMember(member);
       }
       if (!more.empty()) {
-        fetcher_.Queue(more);
+        QueueListing(more, /*first=*/false);
       } else if (next != nullptr) {
-        fetcher_.Queue(CategoryAddress(next));
+        QueueListing(CategoryAddress(next), /*first=*/true);
       }
-      for (const Text& member : members) ReadMember(member);
+      for (const Text& member : members) {
+        if (!KeepMember(member)) return false;
+      }
       if (more.empty()) break;
-      FetchedPage page = fetcher_.Next();
+      auto [page, listing_read] = NextPage();
       report_.Add(page, PageRole::kListing);
-      listing = ListingOf(page.text, /*first=*/false);
+      listing = std::move(listing_read->listing);
     }
     PrintLine(u"");
     return true;
   }
 
-  void ReadMember(const Text& member) {
+  // False when the record would pass the budget: the walk stops there.
+  bool KeepMember(const Text& member) {
     if (!IsWikiAddress(member)) {
-      TCommand::Create(member, Text());
-      return;
+      TCommand::Create(member, std::string());
+      return true;
     }
-    FetchedPage page = fetcher_.Next();
+    auto [page, read] = NextPage();
     report_.Add(page, PageRole::kCommand);
-    const size_t kept_before = CommandList().size();
-    const auto command = TCommand::Create(member, TextFromBytes(page.text));
-    if (command->Name.empty()) report_.AddNameless(page);
+    TCommand& command = *read->command;
+    if (IsCommandName(command.Name)) {
+      records_text_ += command.TextSize();
+      if (records_text_ > budget_) {
+        over_budget_ = true;
+        problems_.Report(OverBudgetLine(page, budget_));
+        return false;
+      }
+    }
+    const bool kept = command.Settle();
+    if (command.Name.empty()) report_.AddNameless(page);
     // Only a page that arrived whole with status 200 counts as a find: a
     // page that failed still leaves its empty record.
     const bool arrived = page.outcome == FetchOutcome::kComplete && page.status == 200;
-    if (arrived && CommandList().size() > kept_before) ++found_;
-  }
-
-  // The member links and the next listing page of a listing page. The
-  // category's first page is read the way its markup asks; the pages that
-  // follow it exist only in today's markup.
-  static Listing ListingOf(const std::string& page_text, bool first) {
-    auto page = TWebParser::Create();
-    page->LoadFromString(TextFromBytes(page_text));
-    if (!first || CategoryPageMarkup(*page) == PageMarkup::kToday) return TodaysListing(*page);
-    Text region = MemberRegion(*page);
-    page->Clear();
-    page->LoadFromString(std::move(region));
-    Listing listing;
-    for (const auto& link : page->GetElements(u"a", u"NULL")) {
-      listing.members.push_back(link->GetParameter(u"href"));
-    }
-    return listing;
-  }
-
-  // The wiki host + every member link.
-  static std::vector<Text> MemberAddresses(const Listing& listing) {
-    std::vector<Text> members;
-    for (const Text& href : listing.members) members.push_back(WikiHost() + href);
-    return members;
+    if (arrived && kept) ++found_;
+    return true;
   }
 
   FetchReport& report_;
   Problems& problems_;
   PageFetcher fetcher_;
+  // Per page queued and not yet taken, in the same order: what its worker
+  // read from it.
+  std::deque<std::shared_ptr<Read>> reads_;
   bool first_page_ = true;
   size_t found_ = 0;
+  const size_t budget_;
+  size_t records_text_ = 0;
+  bool over_budget_ = false;
 };
 
 }  // namespace
 
-WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems) {
+WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems,
+                           size_t records_budget) {
   size_t found = 0;
   {
-    Walk walk(http, report, problems);
-    if (!walk.Run()) return WalkOutcome::kUnreachable;
+    Walk walk(http, report, problems, records_budget);
+    if (!walk.Run()) return walk.over_budget() ? WalkOutcome::kOverBudget : WalkOutcome::kUnreachable;
     found = walk.found();
   }
   PrintLine(kSeparatorLine);

@@ -23,22 +23,31 @@ Text CategoryUrl(TextView name);
 
 // The member listing of a scanned category page: the content of its first
 // <tr valign="top">, or failing that of its first <div id="mw-pages">.
-Text MemberRegion(const TWebParser& page);
+std::string MemberRegion(const ByteWebParser& page);
 
 // 1 when a's name sorts after b's, otherwise 0: a greater-than test.
 int CompareCommandNames(const TCommand& a, const TCommand& b);
 
 enum class WalkOutcome {
   kUnreachable,   // the wiki gave no page at all; the walk stopped there
+  kOverBudget,    // the records passed their budget; the walk stopped there
   kNothingFound,  // no command came from a page that arrived
   kFound,
 };
+
+// The records of a run hold at most this much page text: a wiki whose
+// pages would give more is no wiki the reference page could serve, and
+// the run's memory stays bounded whatever it sends.
+inline constexpr size_t kRecordsBudget = size_t{128} << 20;
 
 // Visits every category page through `http`, makes a record of every member
 // link, and sorts the records by name; every page fetched goes into
 // `report`. Stops at the first page, with the problem reported to
 // `problems`, when that page found no server or TLS refused it.
-WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems);
+// Stops too, with the problem reported, when a kept record would take the
+// records' text past `records_budget` bytes.
+WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems,
+                           size_t records_budget = kRecordsBudget);
 
 }  // namespace kelvara
 

@@ -36,25 +36,26 @@ TEST(MemberRegionTest, Table) {
       {u"<p>no region</p>", u""},
   };
   for (const Case& c : cases) {
-    auto page = TWebParser::Create();
-    page->LoadFromString(c.page);
-    EXPECT_EQ(MemberRegion(*page), c.region) << BytesFromText(c.page);
+    auto page = ByteWebParser::Create();
+    page->LoadFromString(BytesFromText(c.page));
+    EXPECT_EQ(TextFromBytes(MemberRegion(*page)), c.region) << BytesFromText(c.page);
   }
 }
 
 TEST(SortCommandsTest, StableOrdinalOrderByName) {
   TList<TCommand> list;
-  const char16_t* names[] = {u"b", u"B", u"", u"ab", u"a", u"EntityMove", u"a", u"\u00C9", u"Z"};
+  // Names hold the page's bytes: byte 0xC9 sorts after every ASCII letter.
+  const char* names[] = {"b", "B", "", "ab", "a", "EntityMove", "a", "\xC9", "Z"};
   for (size_t i = 0; i < std::size(names); ++i) {
     auto command = TCommand::New(u"u" + Text(1, static_cast<char16_t>(u'0' + i)));
     command->Name = names[i];
     list.push_back(command);
   }
   SortList(list, true, CompareCommandNames);
-  std::vector<Text> order;
-  for (const auto& command : list) order.push_back(command->Name + u"@" + command->URL);
-  const std::vector<Text> expected = {u"@u2", u"B@u1",  u"EntityMove@u5", u"Z@u8", u"a@u4",
-                                      u"a@u6", u"ab@u3", u"b@u0",          u"\u00C9@u7"};
+  std::vector<std::string> order;
+  for (const auto& command : list) order.push_back(command->Name + "@" + command->URL);
+  const std::vector<std::string> expected = {"@u2",  "B@u1",  "EntityMove@u5", "Z@u8", "a@u4",
+                                             "a@u6", "ab@u3", "b@u0",          "\xC9@u7"};
   EXPECT_EQ(order, expected);
   EXPECT_EQ(CompareCommandNames(*list[4], *list[5]), 0);  // equal names
   EXPECT_EQ(CompareCommandNames(*list[6], *list[4]), 1);

@@ -175,4 +175,9 @@ std::string UnreachableLine(const FetchedPage& first_page) {
          "); nothing was changed";
 }
 
+std::string OverBudgetLine(const FetchedPage& page, size_t budget) {
+  return "the command records passed their budget of " + std::to_string(budget >> 20) +
+         " MiB of page text with " + Shown(page.url) + "; nothing was changed";
+}
+
 }  // namespace kelvara

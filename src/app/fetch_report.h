@@ -59,6 +59,10 @@ class FetchReport {
 // server, or TLS refused it.
 std::string UnreachableLine(const FetchedPage& first_page);
 
+// The line for a run whose records passed their budget of `budget` bytes
+// of page text with the record of `page`.
+std::string OverBudgetLine(const FetchedPage& page, size_t budget);
+
 }  // namespace kelvara
 
 #endif  // KELVARA_APP_FETCH_REPORT_H_

@@ -41,12 +41,44 @@ size_t FindLineEnd(std::string_view bytes) {
 }
 
 size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
+  const char* in = bytes.data();
+  const size_t size = bytes.size();
   size_t kept = 0;
-  while (!bytes.empty()) {
-    const size_t run = FindLineEnd(bytes);
-    std::memmove(out + kept, bytes.data(), run);
-    kept += run;
-    bytes.remove_prefix(run == bytes.size() ? run : run + 1);
+  size_t i = 0;
+#ifdef KELVARA_BASE_SSE2
+  // Sixteen bytes at a time: a block without a line end is stored whole; in
+  // a block with line ends, each run between them is stored as a block too,
+  // the next run's store overwriting what the last one wrote past its run.
+  // No store reaches past the run's source position + 16, so none passes
+  // `size` while `from + 16 <= size`.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 32 <= size; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i ends = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+        _mm_cmpeq_epi8(chunk, nul));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (mask == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), chunk);
+      kept += 16;
+      continue;
+    }
+    size_t from = i;
+    for (;; mask &= mask - 1) {
+      const size_t to = mask == 0 ? i + 16 : i + static_cast<size_t>(__builtin_ctz(mask));
+      const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), run);
+      kept += to - from;
+      if (mask == 0) break;
+      from = to + 1;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    out[kept] = in[i];
+    kept += IsLineEndByte(in[i]) ? 0 : 1;
   }
   return kept;
 }

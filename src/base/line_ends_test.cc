@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace kelvara {
@@ -9,10 +10,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// Into a buffer of exactly the input's size, so that a store past it is
+// caught under AddressSanitizer.
 std::string WithoutLineEnds(const std::string& bytes) {
-  std::string out(bytes.size(), '?');
-  out.resize(CopyWithoutLineEnds(bytes, out.data()));
-  return out;
+  auto out = std::make_unique<char[]>(bytes.size());
+  return std::string(out.get(), CopyWithoutLineEnds(bytes, out.get()));
 }
 
 TEST(LineEndsTest, FindsTheFirstLineEndAndDropsEveryOne) {

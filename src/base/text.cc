@@ -5,33 +5,37 @@
 #include "base/lower_table.h"
 
 namespace kelvara {
+namespace {
 
-int32_t CompareText(TextView a, TextView b) {
+// The operations written once for 16-bit text and for bytes.
+template <class Char>
+int32_t Compare(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
   const size_t m = std::min(a.size(), b.size());
   for (size_t i = 0; i < m; ++i) {
-    if (a[i] != b[i]) return int32_t{a[i]} - int32_t{b[i]};
+    if (a[i] != b[i]) return int32_t{CharOf(a[i])} - int32_t{CharOf(b[i])};
   }
   return static_cast<int32_t>(a.size()) - static_cast<int32_t>(b.size());
 }
 
-int32_t FindText(TextView text, TextView pattern, int32_t start) {
+template <class Char>
+int32_t Find(std::basic_string_view<Char> text, std::basic_string_view<Char> pattern,
+             int32_t start) {
   const int64_t s = std::max<int64_t>(int64_t{start} - 1, 0);
-  if (s + static_cast<int64_t>(pattern.size()) >
-      static_cast<int64_t>(text.size())) {
-    return 0;
-  }
+  if (s + static_cast<int64_t>(pattern.size()) > static_cast<int64_t>(text.size())) return 0;
   if (pattern.empty()) return static_cast<int32_t>(s + 1);
   const size_t at = text.find(pattern, static_cast<size_t>(s));
-  return at == TextView::npos ? 0 : static_cast<int32_t>(at + 1);
+  return at == std::basic_string_view<Char>::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 
-Text SubText(TextView text, int32_t pos, int32_t count) {
+template <class Char>
+std::basic_string<Char> Sub(std::basic_string_view<Char> text, int32_t pos, int32_t count) {
+  using String = std::basic_string<Char>;
   const int64_t length = static_cast<int64_t>(text.size());
-  if (pos > length) return Text();
+  if (pos > length) return String();
   int64_t s = int64_t{pos} - 1;
   if (count < 0) {
-    if (s >= 0) return Text(text.substr(static_cast<size_t>(s)));
-    Text padded(static_cast<size_t>(-s), u' ');
+    if (s >= 0) return String(text.substr(static_cast<size_t>(s)));
+    String padded(static_cast<size_t>(-s), Char(' '));
     padded.append(text);
     return padded;
   }
@@ -41,26 +45,65 @@ Text SubText(TextView text, int32_t pos, int32_t count) {
     s = 0;
   }
   const int64_t end = std::min(s + n, length);
-  if (end <= s) return Text();
-  return Text(text.substr(static_cast<size_t>(s), static_cast<size_t>(end - s)));
+  if (end <= s) return String();
+  return String(text.substr(static_cast<size_t>(s), static_cast<size_t>(end - s)));
 }
 
-Text LeftText(TextView text, int32_t n) {
-  if (n <= 0) return Text();
-  return Text(text.substr(0, static_cast<size_t>(n)));
+template <class Char>
+std::basic_string<Char> Left(std::basic_string_view<Char> text, int32_t n) {
+  if (n <= 0) return {};
+  return std::basic_string<Char>(text.substr(0, static_cast<size_t>(n)));
 }
 
-Text RightText(TextView text, int32_t n) {
-  if (n <= 0) return Text();
+template <class Char>
+std::basic_string<Char> Right(std::basic_string_view<Char> text, int32_t n) {
+  if (n <= 0) return {};
   const size_t k = std::min(text.size(), static_cast<size_t>(n));
-  return Text(text.substr(text.size() - k));
+  return std::basic_string<Char>(text.substr(text.size() - k));
 }
 
-Text ReplaceAll(TextView text, TextView pattern, TextView with) {
-  if (pattern.empty()) return Text(text);
-  Text result;
+template <class Char>
+bool EqualLowered(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && LowerChar(CharOf(a[i])) != LowerChar(CharOf(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t CompareText(TextView a, TextView b) { return Compare(a, b); }
+int32_t CompareText(std::string_view a, std::string_view b) { return Compare(a, b); }
+
+int32_t FindText(TextView text, TextView pattern, int32_t start) {
+  return Find(text, pattern, start);
+}
+int32_t FindText(std::string_view text, std::string_view pattern, int32_t start) {
+  return Find(text, pattern, start);
+}
+
+Text SubText(TextView text, int32_t pos, int32_t count) { return Sub(text, pos, count); }
+std::string SubText(std::string_view text, int32_t pos, int32_t count) {
+  return Sub(text, pos, count);
+}
+
+Text LeftText(TextView text, int32_t n) { return Left(text, n); }
+std::string LeftText(std::string_view text, int32_t n) { return Left(text, n); }
+
+Text RightText(TextView text, int32_t n) { return Right(text, n); }
+std::string RightText(std::string_view text, int32_t n) { return Right(text, n); }
+
+namespace {
+
+template <class Char>
+std::basic_string<Char> Replaced(std::basic_string_view<Char> text,
+                                 std::basic_string_view<Char> pattern,
+                                 std::basic_string_view<Char> with) {
+  if (pattern.empty()) return std::basic_string<Char>(text);
+  std::basic_string<Char> result;
   size_t from = 0;
-  for (size_t at = text.find(pattern); at != TextView::npos;
+  for (size_t at = text.find(pattern); at != std::basic_string_view<Char>::npos;
        at = text.find(pattern, from)) {
     result.append(text.substr(from, at - from));
     result.append(with);
@@ -68,6 +111,16 @@ Text ReplaceAll(TextView text, TextView pattern, TextView with) {
   }
   result.append(text.substr(from));
   return result;
+}
+
+}  // namespace
+
+Text ReplaceAll(TextView text, TextView pattern, TextView with) {
+  return Replaced(text, pattern, with);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view with) {
+  return Replaced(text, pattern, with);
 }
 
 char16_t LowerChar(char16_t c) {
@@ -85,13 +138,14 @@ Text LowerText(TextView text) {
   return lower;
 }
 
-bool EqualIgnoringCase(TextView a, TextView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && LowerChar(a[i]) != LowerChar(b[i])) return false;
-  }
-  return true;
+std::string LowerText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(LowerChar(CharOf(c)));
+  return lower;
 }
+
+bool EqualIgnoringCase(TextView a, TextView b) { return EqualLowered(a, b); }
+bool EqualIgnoringCase(std::string_view a, std::string_view b) { return EqualLowered(a, b); }
 
 Text CharText(int32_t code) {
   return Text(1, static_cast<char16_t>(code & 0xFFFF));

@@ -43,6 +43,22 @@ Text CharText(int32_t code);
 Text TextFromBytes(std::string_view bytes);
 std::string BytesFromText(TextView text);
 
+// A page's text held as its bytes, one byte per character: its characters
+// are U+0000 to U+00FF. The operations below give on such a text what the
+// ones above give on the same text widened to 16 bits (a lower-cased byte
+// is a byte again).
+inline char16_t CharOf(char byte) { return static_cast<unsigned char>(byte); }
+inline char16_t CharOf(char16_t c) { return c; }
+
+int32_t CompareText(std::string_view a, std::string_view b);
+int32_t FindText(std::string_view text, std::string_view pattern, int32_t start = 1);
+std::string SubText(std::string_view text, int32_t pos, int32_t count = -1);
+std::string LeftText(std::string_view text, int32_t n);
+std::string RightText(std::string_view text, int32_t n);
+std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view with);
+std::string LowerText(std::string_view text);
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace kelvara
 
 #endif  // KELVARA_BASE_TEXT_H_

@@ -10,7 +10,7 @@ namespace kelvara {
 
 std::shared_ptr<TCommand> TCommand::New(TextView url) {
   auto command = std::make_shared<TCommand>();
-  command->URL = Text(url);
+  command->URL = BytesFromText(url);
   return command;
 }
 
@@ -20,7 +20,7 @@ std::shared_ptr<TCommand> TCommand::Create(TextView url) {
   return command;
 }
 
-std::shared_ptr<TCommand> TCommand::Create(TextView url, Text page) {
+std::shared_ptr<TCommand> TCommand::Create(TextView url, std::string page) {
   auto command = New(url);
   command->ReadPage(std::move(page));
   return command;
@@ -30,21 +30,33 @@ Text HostOf(TextView url) { return SplitHostAndTarget(url).host; }
 
 bool IsWikiAddress(TextView url) { return CompareText(HostOf(url), WikiHost()) == 0; }
 
-bool IsCommandName(TextView name) {
-  return CompareText(LowerText(LeftText(name, 8)), u"template") != 0 &&
-         CompareText(RightText(name, 3), u"...") != 0;
+bool IsCommandName(std::string_view name) {
+  return CompareText(LowerText(LeftText(name, 8)), "template") != 0 &&
+         CompareText(RightText(name, 3), "...") != 0;
 }
 
-Text TCommand::FetchPage() const {
-  if (!IsWikiAddress(URL)) return Text();
-  return TWebParser::Create()->ReturnHTML(u"http::" + URL);
+std::string TCommand::FetchPage() const {
+  const Text url = TextFromBytes(URL);
+  if (!IsWikiAddress(url)) return std::string();
+  return ByteWebParser::Create()->ReturnHTML(u"http::" + url);
 }
 
 int TCommand::Parse() { return ReadPage(FetchPage()); }
 
-int TCommand::ReadPage(Text page) {
+int TCommand::ReadPage(std::string page) {
+  ReadFields(std::move(page));
+  Settle();
+  return 0;
+}
+
+size_t TCommand::TextSize() const {
+  return Name.size() + Command.size() + CommandInfo.size() + Description.size() +
+         Example.size() + URL.size();
+}
+
+int TCommand::ReadFields(std::string page) {
   // The readers share one scan of the page.
-  auto scanned = TWebParser::Create();
+  auto scanned = ByteWebParser::Create();
   scanned->LoadFromString(std::move(page));
   // Name and description are read the way the page's markup asks.
   const bool today = CommandPageMarkup(scanned->PageData) == PageMarkup::kToday;
@@ -61,54 +73,57 @@ int TCommand::ReadPage(Text page) {
     GetDescription(*scanned);
   }
   GetCommandInfo(*scanned);
+  return 0;
+}
 
+bool TCommand::Settle() {
   const bool kept = IsCommandName(Name);
   if (kept) CommandList().push_back(shared_from_this());
   if (Command.empty()) Command = Name;
   if (Description.empty()) Description = CommandInfo;
-  if (kept) PrintLine(u"'" + Name + u"' done.");
+  if (kept) PrintLine(u"'" + TextFromBytes(Name) + u"' done.");
+  return kept;
+}
+
+int TCommand::GetName(const ByteWebParser& page) {
+  Name = page.GetElementContent("h1", FixQuotes("class='firstHeading'"), 0);
   return 0;
 }
 
-int TCommand::GetName(const TWebParser& page) {
-  Name = page.GetElementContent(u"h1", FixQuotes(u"class='firstHeading'"), 0);
+int TCommand::GetExample(const ByteWebParser& page) {
+  Example = page.GetElementContent("pre", FixQuotes("class='de1'"), 0);
   return 0;
 }
 
-int TCommand::GetExample(const TWebParser& page) {
-  Example = page.GetElementContent(u"pre", FixQuotes(u"class='de1'"), 0);
-  return 0;
-}
-
-int TCommand::GetCommandInfo(const TWebParser& page) {
+int TCommand::GetCommandInfo(const ByteWebParser& page) {
   // The summary table is scanned again on its own, so that only the
   // elements inside it are listed.
-  auto table = TWebParser::Create();
+  auto table = ByteWebParser::Create();
   table->LoadFromString(page.GetElementContent(
-      u"table",
-      FixQuotes(u"cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"), 0));
-  CommandInfo = table->GetElementContent(u"td", u"NULL", 0);
+      "table", FixQuotes("cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"),
+      0));
+  CommandInfo = table->GetElementContent("td", "NULL", 0);
   return 0;
 }
 
-int TCommand::GetCommand(const TWebParser& page) {
+int TCommand::GetCommand(const ByteWebParser& page) {
   // The syntax cell has the index of the label that reads "BMX:".
   int32_t index = 0;
-  for (const auto& label : page.GetElements(u"font", FixQuotes(u"color='#6E6E6E'"))) {
-    if (CompareText(label->GetContent(page.PageData), u"BMX:") == 0) break;
+  for (const auto& label : page.GetElements("font", FixQuotes("color='#6E6E6E'"))) {
+    if (CompareText(label->GetContent(page.PageData), "BMX:") == 0) break;
     ++index;
   }
-  Command = page.GetElementContent(u"td", FixQuotes(u"align='left' valign='top'"), index);
+  Command = page.GetElementContent("td", FixQuotes("align='left' valign='top'"), index);
   return 0;
 }
 
-int TCommand::GetDescription(const TWebParser& page) {
-  for (const auto& heading : page.GetElements(u"span", FixQuotes(u"class='mw-headline'"))) {
-    if (CompareText(LowerText(heading->GetContent(page.PageData)), u" description ") != 0) {
+int TCommand::GetDescription(const ByteWebParser& page) {
+  for (const auto& heading : page.GetElements("span", FixQuotes("class='mw-headline'"))) {
+    if (CompareText(LowerText(heading->GetContent(page.PageData)), " description ") != 0) {
       continue;
     }
     const auto next = page.GetNextElement(heading);
-    if (next && CompareText(next->Name, u"p") == 0) {
+    if (next && CompareText(next->Name, "p") == 0) {
       Description = next->GetContent(page.PageData);
     }
   }

@@ -2,6 +2,7 @@
 #define KELVARA_COMMANDS_COMMAND_H_
 
 #include <memory>
+#include <string>
 
 #include "base/text.h"
 #include "scan/web_parser.h"
@@ -9,41 +10,52 @@
 namespace kelvara {
 
 // One command of the engine, read from its own page on the wiki. Every
-// field but URL is raw page text: markup, entities and spaces kept.
+// field but URL is raw page text: markup, entities and spaces kept. The
+// fields hold the page's bytes, one byte per character, as the page sent
+// them.
 class TCommand : public std::enable_shared_from_this<TCommand> {
  public:
   // A record for `url` (host and path, no scheme), filled from its page.
   // A page that is a command is appended to CommandList.
   static std::shared_ptr<TCommand> Create(TextView url);
-  // The same, from the page text already fetched for `url` (empty when it
-  // could not be fetched or is not asked for).
-  static std::shared_ptr<TCommand> Create(TextView url, Text page);
+  // The same, from the page's bytes already fetched for `url` (empty when
+  // it could not be fetched or is not asked for).
+  static std::shared_ptr<TCommand> Create(TextView url, std::string page);
   // The record before its page is read.
   static std::shared_ptr<TCommand> New(TextView url);
 
   // Fetches the page once and reads it (ReadPage).
   int Parse();
-  // The five readers, the decision whether the page is a command, the
-  // fallbacks, and the console line of a kept record.
-  int ReadPage(Text page);
+  // ReadFields, then Settle.
+  int ReadPage(std::string page);
+  // The five readers on one scan of the page: the fields as the page gives
+  // them. Touches nothing but this record, so it may run on any thread.
+  int ReadFields(std::string page);
+  // The decision whether the page is a command (then appended to
+  // CommandList), the fallbacks, and the console line of a kept record.
+  // Returns whether the record was kept.
+  bool Settle();
 
-  int GetCommandInfo(const TWebParser& page);
-  int GetDescription(const TWebParser& page);
-  int GetExample(const TWebParser& page);
-  int GetName(const TWebParser& page);
-  int GetCommand(const TWebParser& page);
+  int GetCommandInfo(const ByteWebParser& page);
+  int GetDescription(const ByteWebParser& page);
+  int GetExample(const ByteWebParser& page);
+  int GetName(const ByteWebParser& page);
+  int GetCommand(const ByteWebParser& page);
 
-  Text Name;
-  Text Command;
-  Text CommandInfo;
-  Text Description;
-  Text Example;
-  Text URL;
+  // The bytes the record's texts hold.
+  size_t TextSize() const;
+
+  std::string Name;
+  std::string Command;
+  std::string CommandInfo;
+  std::string Description;
+  std::string Example;
+  std::string URL;
 
  private:
-  // The page text, or the empty text when it cannot be fetched. Only pages
-  // on the wiki's own host are asked for.
-  Text FetchPage() const;
+  // The page's bytes, or none when it cannot be fetched. Only pages on the
+  // wiki's own host are asked for.
+  std::string FetchPage() const;
 };
 
 // The host part of a command address: the text before its first "/".
@@ -55,7 +67,7 @@ bool IsWikiAddress(TextView url);
 
 // Not a command: a name that starts with "template" in any case, or ends
 // with "...".
-bool IsCommandName(TextView name);
+bool IsCommandName(std::string_view name);
 
 }  // namespace kelvara
 

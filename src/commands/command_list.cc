@@ -9,6 +9,14 @@ TList<TCommand>& CommandList() {
 
 Text FixQuotes(TextView text) { return ReplaceAll(text, u"'", u"\""); }
 
+std::string FixQuotes(std::string_view text) {
+  std::string fixed(text);
+  for (char& c : fixed) {
+    if (c == '\'') c = '"';
+  }
+  return fixed;
+}
+
 const Text& WikiHost() {
   static const Text host = u"" KELVARA_WIKI_HOST;
   return host;

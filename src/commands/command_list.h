@@ -13,8 +13,9 @@ class TCommand;
 TList<TCommand>& CommandList();
 
 // Attribute patterns are written with apostrophes; the pages use double
-// quotation marks.
+// quotation marks. For 16-bit text and for a page's bytes.
 Text FixQuotes(TextView text);
+std::string FixQuotes(std::string_view text);
 
 // The host name of the engine's wiki, fixed when the tool is built.
 const Text& WikiHost();

@@ -10,25 +10,25 @@ namespace {
 
 // The parts of a command page, put together in the wiki's markup.
 struct PageParts {
-  Text heading = u"<h1 class=\"firstHeading\">EntityMove</h1>";
-  Text summary =
-      u"<table cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\">"
-      u"<tr><td class=\"s\">Moves an entity.</td><td>second</td></tr></table>";
-  Text syntax =
-      u"<table><tr><td><font color=\"#6E6E6E\">C++:</font></td>"
-      u"<td align=\"left\" valign=\"top\">void EntityMove(Entity* e)</td></tr>"
-      u"<tr><td><font color=\"#6E6E6E\">BMX:</font></td>"
-      u"<td align=\"left\" valign=\"top\">EntityMove(e:Int)</td></tr>"
-      u"<tr><td><font color=\"#6E6E6E\">Lua:</font></td>"
-      u"<td align=\"left\" valign=\"top\">entity_move(e)</td></tr></table>";
-  Text description =
-      u"<h2><span class=\"mw-headline\"> Description </span></h2>"
-      u"<p>Moves <b>it</b> &amp; more.</p>";
-  Text example = u"<pre class=\"de1\">EntityMove(e)Flip()</pre>";
+  std::string heading = "<h1 class=\"firstHeading\">EntityMove</h1>";
+  std::string summary =
+      "<table cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\">"
+      "<tr><td class=\"s\">Moves an entity.</td><td>second</td></tr></table>";
+  std::string syntax =
+      "<table><tr><td><font color=\"#6E6E6E\">C++:</font></td>"
+      "<td align=\"left\" valign=\"top\">void EntityMove(Entity* e)</td></tr>"
+      "<tr><td><font color=\"#6E6E6E\">BMX:</font></td>"
+      "<td align=\"left\" valign=\"top\">EntityMove(e:Int)</td></tr>"
+      "<tr><td><font color=\"#6E6E6E\">Lua:</font></td>"
+      "<td align=\"left\" valign=\"top\">entity_move(e)</td></tr></table>";
+  std::string description =
+      "<h2><span class=\"mw-headline\"> Description </span></h2>"
+      "<p>Moves <b>it</b> &amp; more.</p>";
+  std::string example = "<pre class=\"de1\">EntityMove(e)Flip()</pre>";
 
-  Text Page() const {
-    return u"<html><body>" + heading + summary + syntax + description + example +
-           u"</body></html>";
+  std::string Page() const {
+    return "<html><body>" + heading + summary + syntax + description + example +
+           "</body></html>";
   }
 };
 
@@ -38,7 +38,7 @@ class CommandPageTest : public ::testing::Test {
   void TearDown() override { CommandList().clear(); }
 
   // Reads the page; returns the console output.
-  std::string Read(const Text& page) {
+  std::string Read(const std::string& page) {
     record_ = TCommand::New(u"www.kelvara.com/wiki/index.php?title=X");
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(record_->ReadPage(page), 0);
@@ -50,123 +50,123 @@ class CommandPageTest : public ::testing::Test {
 
 TEST_F(CommandPageTest, FillsEveryFieldFromTheMarkup) {
   EXPECT_EQ(Read(PageParts().Page()), "'EntityMove' done.\r\n");
-  EXPECT_EQ(record_->Name, u"EntityMove");
-  EXPECT_EQ(record_->Command, u"EntityMove(e:Int)");  // the label BMX: is the second
-  EXPECT_EQ(record_->CommandInfo, u"Moves an entity.");
-  EXPECT_EQ(record_->Description, u"Moves <b>it</b> &amp; more.");
-  EXPECT_EQ(record_->Example, u"EntityMove(e)Flip()");
-  EXPECT_EQ(record_->URL, u"www.kelvara.com/wiki/index.php?title=X");
+  EXPECT_EQ(record_->Name, "EntityMove");
+  EXPECT_EQ(record_->Command, "EntityMove(e:Int)");  // the label BMX: is the second
+  EXPECT_EQ(record_->CommandInfo, "Moves an entity.");
+  EXPECT_EQ(record_->Description, "Moves <b>it</b> &amp; more.");
+  EXPECT_EQ(record_->Example, "EntityMove(e)Flip()");
+  EXPECT_EQ(record_->URL, "www.kelvara.com/wiki/index.php?title=X");
   ASSERT_EQ(CommandList().size(), 1u);
   EXPECT_EQ(CommandList()[0], record_);
 }
 
 TEST_F(CommandPageTest, KeepOrDropByName) {
-  const std::pair<const char16_t*, bool> cases[] = {
-      {u"Template:Entity", false}, {u"TEMPLATE", false}, {u"templates overview", false},
-      {u"More commands...", false}, {u"Templ", true},    {u"Temp", true},
-      {u"Two dots..", true},        {u"", true},          {u"A template", true},
+  const std::pair<const char*, bool> cases[] = {
+      {"Template:Entity", false}, {"TEMPLATE", false}, {"templates overview", false},
+      {"More commands...", false}, {"Templ", true},    {"Temp", true},
+      {"Two dots..", true},        {"", true},          {"A template", true},
   };
   for (const auto& [name, kept] : cases) {
     CommandList().clear();
     PageParts parts;
-    parts.heading = u"<h1 class=\"firstHeading\">" + Text(name) + u"</h1>";
+    parts.heading = "<h1 class=\"firstHeading\">" + std::string(name) + "</h1>";
     const std::string console = Read(parts.Page());
-    EXPECT_EQ(CommandList().size(), kept ? 1u : 0u) << BytesFromText(name);
-    EXPECT_EQ(console, kept ? "'" + BytesFromText(name) + "' done.\r\n" : "");
+    EXPECT_EQ(CommandList().size(), kept ? 1u : 0u) << name;
+    EXPECT_EQ(console, kept ? "'" + std::string(name) + "' done.\r\n" : "");
     // The fallbacks apply to dropped records too.
-    EXPECT_EQ(record_->Command, u"EntityMove(e:Int)");
+    EXPECT_EQ(record_->Command, "EntityMove(e:Int)");
   }
 }
 
 TEST_F(CommandPageTest, SyntaxCellFollowsTheBmxLabel) {
-  const auto cell = [](const char16_t* label, const char16_t* syntax) {
-    return u"<tr><td><font color=\"#6E6E6E\">" + Text(label) +
-           u"</font></td><td align=\"left\" valign=\"top\">" + Text(syntax) + u"</td></tr>";
+  const auto cell = [](const char* label, const char* syntax) {
+    return "<tr><td><font color=\"#6E6E6E\">" + std::string(label) +
+           "</font></td><td align=\"left\" valign=\"top\">" + std::string(syntax) + "</td></tr>";
   };
   struct Case {
-    Text syntax;
-    const char16_t* command;
+    std::string syntax;
+    const char* command;
   };
   const Case cases[] = {
-      {cell(u"X:", u"x") + cell(u"BMX:", u"b") + cell(u"Y:", u"y"), u"b"},
-      {u"<td align=\"left\" valign=\"top\">only</td>", u"only"},  // no label: index 0
-      {cell(u"X:", u"x") + cell(u"Y:", u"y") + cell(u"Z:", u"z"), u"EntityMove"},
-      {cell(u"bmx:", u"x") + cell(u"BMX: ", u"y"), u"EntityMove"},
-      {cell(u"X:", u"x") + cell(u"Y:", u"y") + cell(u"Z:", u"z") +
-           u"<td align=\"left\" valign=\"top\">fourth</td>",
-       u"fourth"},
-      {u"<td align='left' valign='top'>single quotes</td>", u"EntityMove"},
+      {cell("X:", "x") + cell("BMX:", "b") + cell("Y:", "y"), "b"},
+      {"<td align=\"left\" valign=\"top\">only</td>", "only"},  // no label: index 0
+      {cell("X:", "x") + cell("Y:", "y") + cell("Z:", "z"), "EntityMove"},
+      {cell("bmx:", "x") + cell("BMX: ", "y"), "EntityMove"},
+      {cell("X:", "x") + cell("Y:", "y") + cell("Z:", "z") +
+           "<td align=\"left\" valign=\"top\">fourth</td>",
+       "fourth"},
+      {"<td align='left' valign='top'>single quotes</td>", "EntityMove"},
   };
   for (const Case& c : cases) {
     PageParts parts;
     parts.syntax = c.syntax;
     Read(parts.Page());
-    EXPECT_EQ(record_->Command, c.command) << BytesFromText(c.syntax);
+    EXPECT_EQ(record_->Command, c.command) << c.syntax;
   }
 }
 
 TEST_F(CommandPageTest, DescriptionRule) {
-  const auto heading = [](const char16_t* text) {
-    return u"<h2><span class=\"mw-headline\">" + Text(text) + u"</span></h2>";
+  const auto heading = [](const char* text) {
+    return "<h2><span class=\"mw-headline\">" + std::string(text) + "</span></h2>";
   };
   struct Case {
-    Text description;
-    const char16_t* expected;
+    std::string description;
+    const char* expected;
   };
   const Case cases[] = {
-      {heading(u"Description") + u"<p>no spaces</p>", u"Moves an entity."},
-      {heading(u" DESCRIPTION ") + u"<p>upper</p>", u"upper"},
-      {heading(u" Description ") + u"<div>x</div><p>after a div</p>", u"Moves an entity."},
-      {heading(u" Description ") + u"<P>capital P</P>", u"Moves an entity."},
-      {heading(u" Description ") + u"<p>first</p>" + heading(u" description ") + u"<p>last</p>",
-       u"last"},
-      {heading(u" Description ") + u"<p>kept</p>" + heading(u" description ") + u"<ul>x</ul>",
-       u"kept"},
-      {heading(u" Description ") + u"<p class=\"x\">attributes</p>", u"attributes"},
+      {heading("Description") + "<p>no spaces</p>", "Moves an entity."},
+      {heading(" DESCRIPTION ") + "<p>upper</p>", "upper"},
+      {heading(" Description ") + "<div>x</div><p>after a div</p>", "Moves an entity."},
+      {heading(" Description ") + "<P>capital P</P>", "Moves an entity."},
+      {heading(" Description ") + "<p>first</p>" + heading(" description ") + "<p>last</p>",
+       "last"},
+      {heading(" Description ") + "<p>kept</p>" + heading(" description ") + "<ul>x</ul>",
+       "kept"},
+      {heading(" Description ") + "<p class=\"x\">attributes</p>", "attributes"},
   };
   for (const Case& c : cases) {
     PageParts parts;
     parts.description = c.description;
     Read(parts.Page());
-    EXPECT_EQ(record_->Description, c.expected) << BytesFromText(c.description);
+    EXPECT_EQ(record_->Description, c.expected) << c.description;
   }
 }
 
 TEST_F(CommandPageTest, MissingPiecesFallBack) {
   PageParts parts;
-  parts.summary = u"";
-  parts.syntax = u"";
-  parts.description = u"";
+  parts.summary = "";
+  parts.syntax = "";
+  parts.description = "";
   Read(parts.Page());
-  EXPECT_EQ(record_->Command, u"EntityMove");
-  EXPECT_EQ(record_->CommandInfo, u"");
-  EXPECT_EQ(record_->Description, u"");
+  EXPECT_EQ(record_->Command, "EntityMove");
+  EXPECT_EQ(record_->CommandInfo, "");
+  EXPECT_EQ(record_->Description, "");
 
   parts = PageParts();
-  parts.description = u"";
+  parts.description = "";
   parts.summary =
-      u"<table cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\"></table>";
+      "<table cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\"></table>";
   Read(parts.Page());
-  EXPECT_EQ(record_->CommandInfo, u"");
+  EXPECT_EQ(record_->CommandInfo, "");
 
   parts = PageParts();
-  parts.description = u"";
+  parts.description = "";
   Read(parts.Page());
-  EXPECT_EQ(record_->Description, u"Moves an entity.");
+  EXPECT_EQ(record_->Description, "Moves an entity.");
 
   parts = PageParts();
-  parts.heading = u"<h1 class=\"firstHeading\" id=\"top\">EntityMove</h1>";
+  parts.heading = "<h1 class=\"firstHeading\" id=\"top\">EntityMove</h1>";
   Read(parts.Page());
-  EXPECT_EQ(record_->Name, u"");
-  EXPECT_EQ(record_->Command, u"EntityMove(e:Int)");
+  EXPECT_EQ(record_->Name, "");
+  EXPECT_EQ(record_->Command, "EntityMove(e:Int)");
 }
 
 TEST_F(CommandPageTest, AnEmptyPageGivesAnEmptyRecordThatIsKept) {
-  EXPECT_EQ(Read(u""), "'' done.\r\n");
+  EXPECT_EQ(Read(""), "'' done.\r\n");
   ASSERT_EQ(CommandList().size(), 1u);
-  for (const Text* field : {&record_->Name, &record_->Command, &record_->CommandInfo,
+  for (const std::string* field : {&record_->Name, &record_->Command, &record_->CommandInfo,
                             &record_->Description, &record_->Example}) {
-    EXPECT_EQ(*field, u"");
+    EXPECT_EQ(*field, "");
   }
 }
 
@@ -212,14 +212,14 @@ TEST_F(CommandPageTest, FetchesOnlyFromTheWikiHost) {
   };
   for (const Text& url : elsewhere) {
     const auto record = TCommand::Create(url);
-    EXPECT_EQ(record->Name, u"");
-    EXPECT_EQ(record->URL, url);
+    EXPECT_EQ(record->Name, "");
+    EXPECT_EQ(record->URL, BytesFromText(url));
   }
   const std::string console = ::testing::internal::GetCapturedStdout();
   ASSERT_EQ(wiki.asked.size(), 1u);
   EXPECT_EQ(wiki.asked[0], u"http::" + WikiHost() + u"/wiki/index.php?title=Fetched");
-  EXPECT_EQ(fetched->Name, u"Fetched");
-  EXPECT_EQ(fetched->Example, u"ab");  // lines joined without line ends
+  EXPECT_EQ(fetched->Name, "Fetched");
+  EXPECT_EQ(fetched->Example, "ab");  // lines joined without line ends
   EXPECT_EQ(console,
             "'Fetched' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n");
   EXPECT_EQ(CommandList().size(), 5u);

@@ -1,25 +1,33 @@
 #include "commands/page_markup.h"
 
 #include "commands/command_list.h"
+#include "scan/char_search.h"
 
 namespace kelvara {
 namespace {
 
-bool Holds(TextView text, TextView marker) { return text.find(marker) != TextView::npos; }
+bool Holds(std::string_view text, std::string_view marker) {
+  return text.find(marker) != std::string_view::npos;
+}
 
 }  // namespace
 
-PageMarkup CategoryPageMarkup(const TWebParser& page) {
-  const bool table_region = !page.GetElementContent(u"tr", FixQuotes(u"valign='top'"), 0).empty();
-  const bool div_region = page.GetElement(u"div", FixQuotes(u"id='mw-pages'")) != nullptr;
-  return !table_region && div_region && Holds(page.PageData, u"mw-category-group")
+PageMarkup CategoryPageMarkup(const ByteWebParser& page) {
+  const bool table_region = !page.GetElementContent("tr", FixQuotes("valign='top'"), 0).empty();
+  const bool div_region = page.GetElement("div", FixQuotes("id='mw-pages'")) != nullptr;
+  return !table_region && div_region && Holds(page.PageData, "mw-category-group")
              ? PageMarkup::kToday
              : PageMarkup::k2009;
 }
 
-PageMarkup CommandPageMarkup(TextView page_text) {
-  for (const TextView marker : {u"mw-first-heading", u"mw-page-title-main", u"mw-heading"}) {
-    if (Holds(page_text, marker)) return PageMarkup::kToday;
+PageMarkup CommandPageMarkup(std::string_view page_text) {
+  // All three begin with "mw": one search for that pair, the rest compared.
+  for (size_t at = FindPair(page_text, 'm', 'w', 0); at < page_text.size();
+       at = FindPair(page_text, 'm', 'w', at + 1)) {
+    const std::string_view rest = page_text.substr(at);
+    for (const std::string_view marker : {"mw-first-heading", "mw-page-title-main", "mw-heading"}) {
+      if (rest.substr(0, marker.size()) == marker) return PageMarkup::kToday;
+    }
   }
   return PageMarkup::k2009;
 }

@@ -15,11 +15,11 @@ enum class PageMarkup { k2009, kToday };
 // Today's when the page has no <tr valign="top"> member region but a
 // <div id="mw-pages"> one, and its text holds "mw-category-group" (the
 // listing grouped by initial letter).
-PageMarkup CategoryPageMarkup(const TWebParser& page);
+PageMarkup CategoryPageMarkup(const ByteWebParser& page);
 
 // Today's when the page text holds "mw-first-heading", "mw-page-title-main"
 // or "mw-heading".
-PageMarkup CommandPageMarkup(TextView page_text);
+PageMarkup CommandPageMarkup(std::string_view page_text);
 
 }  // namespace kelvara
 

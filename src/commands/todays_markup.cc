@@ -8,114 +8,121 @@
 namespace kelvara {
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // h1 to h6 when `lowest` is 1, h2 to h6 when it is 2; in any case.
-bool IsHeadingName(TextView name, char16_t lowest) {
-  return name.size() == 2 && LowerChar(name[0]) == u'h' && name[1] >= lowest && name[1] <= u'6';
+bool IsHeadingName(std::string_view name, char lowest) {
+  return name.size() == 2 && LowerChar(CharOf(name[0])) == u'h' && name[1] >= lowest &&
+         name[1] <= '6';
 }
 
-bool Holds(TextView text, TextView part) { return text.find(part) != TextView::npos; }
+bool Holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
-bool IsDescriptionHeading(const TWebParser& page, const TElement& element) {
-  const bool headline = EqualIgnoringCase(element.Name, u"span") &&
-                        ClassListHolds(element.Parameters, u"mw-headline");
-  return (headline || IsHeadingName(element.Name, u'2')) &&
-         LowerText(TagsRemoved(element.GetContent(page.PageData))) == u"description";
+bool IsDescriptionHeading(const ByteWebParser& page, const ByteElement& element) {
+  const bool headline = EqualIgnoringCase(element.Name, "span") &&
+                        ClassListHolds(element.Parameters, "mw-headline");
+  return (headline || IsHeadingName(element.Name, '2')) &&
+         LowerText(TagsRemoved(element.GetContent(page.PageData))) == "description";
 }
 
 // Whether `text` has `part`, in any case, at `at` (0-based).
-bool HasAt(TextView text, size_t at, TextView part) {
+bool HasAt(std::string_view text, size_t at, std::string_view part) {
   return text.size() - at >= part.size() && EqualIgnoringCase(text.substr(at, part.size()), part);
 }
 
 }  // namespace
 
-Text TagsRemoved(TextView markup) {
-  Text text;
+std::string TagsRemoved(std::string_view markup) {
+  std::string text;
   for (size_t i = 0; i < markup.size();) {
-    if (markup[i] != u'<') {
+    if (markup[i] != '<') {
       text += markup[i++];
       continue;
     }
-    const size_t end = markup.find(u'>', i);
-    if (end == TextView::npos) break;
+    const size_t end = markup.find('>', i);
+    if (end == std::string_view::npos) break;
     i = end + 1;
   }
   const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
   const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
-  return first < last ? Text(first, last) : Text();
+  return first < last ? std::string(first, last) : std::string();
 }
 
-Text AttributeValue(TextView parameters, TextView name) {
-  const Text lower = LowerText(parameters);
-  const Text pattern = Text(name) + u"=\"";
-  for (size_t at = lower.find(pattern); at != Text::npos; at = lower.find(pattern, at + 1)) {
-    if (at != 0 && lower[at - 1] != u' ') continue;
+std::string AttributeValue(std::string_view parameters, std::string_view name) {
+  const std::string lower = LowerText(parameters);
+  const std::string pattern = std::string(name) + "=\"";
+  for (size_t at = lower.find(pattern); at != std::string::npos;
+       at = lower.find(pattern, at + 1)) {
+    if (at != 0 && lower[at - 1] != ' ') continue;
     const size_t start = at + pattern.size();
-    const size_t end = parameters.find(u'"', start);
-    return Text(parameters.substr(start, end == TextView::npos ? TextView::npos : end - start));
+    const size_t end = parameters.find('"', start);
+    return std::string(
+        parameters.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                               : end - start));
   }
-  return Text();
+  return std::string();
 }
 
-bool ClassListHolds(TextView parameters, TextView class_name) {
-  const Text classes = AttributeValue(parameters, u"class");
+bool ClassListHolds(std::string_view parameters, std::string_view class_name) {
+  const std::string classes = AttributeValue(parameters, "class");
   for (size_t start = 0; start <= classes.size();) {
-    size_t end = classes.find(u' ', start);
-    if (end == Text::npos) end = classes.size();
-    if (TextView(classes).substr(start, end - start) == class_name) return true;
+    size_t end = classes.find(' ', start);
+    if (end == std::string::npos) end = classes.size();
+    if (std::string_view(classes).substr(start, end - start) == class_name) return true;
     start = end + 1;
   }
   return false;
 }
 
-Text TodaysCommandName(const TWebParser& page) {
-  for (const TElement& element : page.Elements) {
-    if (!EqualIgnoringCase(element.Name, u"h1")) continue;
-    if (AttributeValue(element.Parameters, u"id") == u"firstHeading" ||
-        ClassListHolds(element.Parameters, u"firstHeading")) {
+std::string TodaysCommandName(const ByteWebParser& page) {
+  for (const ByteElement& element : page.Elements) {
+    if (!EqualIgnoringCase(element.Name, "h1")) continue;
+    if (AttributeValue(element.Parameters, "id") == "firstHeading" ||
+        ClassListHolds(element.Parameters, "firstHeading")) {
       return TagsRemoved(element.GetContent(page.PageData));
     }
   }
-  return Text();
+  return std::string();
 }
 
-Text TodaysDescription(const TWebParser& page) {
+std::string TodaysDescription(const ByteWebParser& page) {
   const auto& elements = page.Elements;
-  auto it = std::find_if(elements.begin(), elements.end(), [&](const TElement& element) {
+  auto it = std::find_if(elements.begin(), elements.end(), [&](const ByteElement& element) {
     return IsDescriptionHeading(page, element);
   });
-  if (it == elements.end()) return Text();
+  if (it == elements.end()) return std::string();
   for (++it; it != elements.end(); ++it) {
-    if (IsHeadingName(it->Name, u'1')) return Text();
-    if (EqualIgnoringCase(it->Name, u"p")) return it->GetContent(page.PageData);
+    if (IsHeadingName(it->Name, '1')) return std::string();
+    if (EqualIgnoringCase(it->Name, "p")) return it->GetContent(page.PageData);
   }
-  return Text();
+  return std::string();
 }
 
-Text TodaysListingRegion(const TWebParser& page) {
-  const TElement* div = page.GetElement(u"div", FixQuotes(u"id='mw-pages'"));
-  if (div == nullptr) return Text();
-  const TextView text = page.PageData;
+std::string TodaysListingRegion(const ByteWebParser& page) {
+  const ByteElement* div = page.GetElement("div", FixQuotes("id='mw-pages'"));
+  if (div == nullptr) return std::string();
+  const std::string_view text = page.PageData;
   const size_t start = static_cast<size_t>(div->ContentStart - 1);
   int depth = 1;
-  for (size_t at = text.find(u'<', start); at != TextView::npos; at = text.find(u'<', at + 1)) {
-    if (HasAt(text, at, u"</div") && --depth == 0) return Text(text.substr(start, at - start));
-    if (HasAt(text, at, u"<div")) ++depth;
+  for (size_t at = text.find('<', start); at != std::string_view::npos;
+       at = text.find('<', at + 1)) {
+    if (HasAt(text, at, "</div") && --depth == 0) return std::string(text.substr(start, at - start));
+    if (HasAt(text, at, "<div")) ++depth;
   }
-  return Text(text.substr(std::min(start, text.size())));
+  return std::string(text.substr(std::min(start, text.size())));
 }
 
-Listing TodaysListing(const TWebParser& page) {
-  auto region = TWebParser::Create();
+Listing TodaysListing(const ByteWebParser& page) {
+  auto region = ByteWebParser::Create();
   region->LoadFromString(TodaysListingRegion(page));
   Listing listing;
-  for (const TElement* link : region->GetElements(u"a", u"NULL")) {
-    Text href = link->GetParameter(u"href");
-    if (Holds(href, u"pagefrom=")) {
+  for (const ByteElement* link : region->GetElements("a", "NULL")) {
+    std::string href = link->GetParameter("href");
+    if (Holds(href, "pagefrom=")) {
       if (listing.next.empty()) listing.next = std::move(href);
-    } else if (!Holds(href, u"pageuntil=")) {
+    } else if (!Holds(href, "pageuntil=")) {
       listing.members.push_back(std::move(href));
     }
   }
@@ -135,9 +142,9 @@ Text ListingTrail::Follow(const Listing& listing) {
   return address;
 }
 
-Text ListingAddress(TextView href) {
-  const TextView target = href.substr(0, href.find(u'#'));
-  return WikiHost() + ReplaceAll(target, u"&amp;", u"&");
+Text ListingAddress(std::string_view href) {
+  const std::string_view target = href.substr(0, href.find('#'));
+  return WikiHost() + ReplaceAll(TextFromBytes(target), u"&amp;", u"&");
 }
 
 }  // namespace kelvara

@@ -48,9 +48,10 @@ const char16_t kSyntax[] =
     u"<td width=\"40\"><font color=\"#6E6E6E\">BMX:</font></td>"
     u"<td align=\"left\" valign=\"top\">CreateTimer:Int(hertz:Float)</td></tr></tbody></table>";
 
-std::unique_ptr<TWebParser> Scanned(const Text& page) {
-  auto parser = TWebParser::Create();
-  parser->LoadFromString(page);
+// The page read as the run reads it: its bytes, one byte per character.
+std::unique_ptr<ByteWebParser> Scanned(const Text& page) {
+  auto parser = ByteWebParser::Create();
+  parser->LoadFromString(BytesFromText(page));
   return parser;
 }
 
@@ -62,7 +63,8 @@ class TodaysCommandPageTest : public ::testing::Test {
   // The record made from `page`, and the console line it printed.
   std::shared_ptr<TCommand> Read(const Text& page) {
     ::testing::internal::CaptureStdout();
-    auto record = TCommand::Create(u"www.kelvara.com/wiki/index.php?title=X", page);
+    auto record =
+        TCommand::Create(u"www.kelvara.com/wiki/index.php?title=X", BytesFromText(page));
     console_ = ::testing::internal::GetCapturedStdout();
     return record;
   }
@@ -91,7 +93,8 @@ TEST_F(TodaysCommandPageTest, NameIsTheTitleHeadingWithoutMarkup) {
       {u"<h1 class=\"firstHeading mw-first-heading\">Cut <span</h1>", u"Cut"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TodaysCommandName(*Scanned(u"<body>" + c.heading + u"</body>")), c.name)
+    EXPECT_EQ(TextFromBytes(TodaysCommandName(*Scanned(u"<body>" + c.heading + u"</body>"))),
+              c.name)
         << BytesFromText(c.heading);
   }
 }
@@ -129,20 +132,20 @@ TEST_F(TodaysCommandPageTest, DescriptionFollowsItsHeadingInEitherForm) {
   };
   for (const Case& c : cases) {
     const auto record = Read(Text(kTitle139) + kSyntax + c.body);
-    EXPECT_EQ(record->Description, c.description) << c.what;
+    EXPECT_EQ(TextFromBytes(record->Description), c.description) << c.what;
   }
 }
 
 TEST_F(TodaysCommandPageTest, SyntaxSummaryAndRulesAsBefore) {
   auto record = Read(Text(kTitle139) + kSyntax + Heading139(u"Description") + u"<p>Ticks.</p>");
-  EXPECT_EQ(record->Name, u"CreateTimer");
-  EXPECT_EQ(record->Command, u"CreateTimer:Int(hertz:Float)");
-  EXPECT_EQ(record->CommandInfo, u"Creates a timer.");
-  EXPECT_EQ(record->Description, u"Ticks.");
+  EXPECT_EQ(TextFromBytes(record->Name), u"CreateTimer");
+  EXPECT_EQ(record->Command, "CreateTimer:Int(hertz:Float)");
+  EXPECT_EQ(record->CommandInfo, "Creates a timer.");
+  EXPECT_EQ(TextFromBytes(record->Description), u"Ticks.");
   EXPECT_EQ(console_, "'CreateTimer' done.\r\n");
 
   record = Read(Text(kTemplateTitle) + kSyntax);
-  EXPECT_EQ(record->Name, u"Template:CommandBox");
+  EXPECT_EQ(TextFromBytes(record->Name), u"Template:CommandBox");
   EXPECT_EQ(console_, "");  // the template rule, on the name without markup
   EXPECT_EQ(CommandList().size(), 1u);
 }
@@ -172,10 +175,10 @@ TEST_F(TodaysCommandPageTest, OneMarkerDecidesForTheWholePage) {
        u"<span>Mixed</span>", u"Creates a timer."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CommandPageMarkup(c.page), c.markup) << BytesFromText(c.page);
+    EXPECT_EQ(CommandPageMarkup(BytesFromText(c.page)), c.markup) << BytesFromText(c.page);
     const auto record = Read(c.page);
-    EXPECT_EQ(record->Name, c.name) << BytesFromText(c.page);
-    EXPECT_EQ(record->Description, c.description) << BytesFromText(c.page);
+    EXPECT_EQ(TextFromBytes(record->Name), c.name) << BytesFromText(c.page);
+    EXPECT_EQ(TextFromBytes(record->Description), c.description) << BytesFromText(c.page);
   }
 }
 
@@ -195,8 +198,9 @@ TEST(AttributeTest, ValuesAndClassLists) {
       {u"", u"", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AttributeValue(c.parameters, u"id"), c.id) << BytesFromText(c.parameters);
-    EXPECT_EQ(ClassListHolds(c.parameters, u"firstHeading"), c.first_heading)
+    const std::string parameters = BytesFromText(c.parameters);
+    EXPECT_EQ(TextFromBytes(AttributeValue(parameters, "id")), c.id) << parameters;
+    EXPECT_EQ(ClassListHolds(parameters, "firstHeading"), c.first_heading)
         << BytesFromText(c.parameters);
   }
 }
@@ -242,8 +246,10 @@ TEST(TodaysCategoryPageTest, ListingWithLetterGroupsAndNavigation) {
     const auto page = Scanned(c.page);
     EXPECT_EQ(CategoryPageMarkup(*page), c.markup) << BytesFromText(c.page);
     const Listing listing = TodaysListing(*page);
-    EXPECT_EQ(listing.members, members) << BytesFromText(c.page);
-    EXPECT_EQ(listing.next, c.next) << BytesFromText(c.page);
+    std::vector<Text> listed;
+    for (const std::string& member : listing.members) listed.push_back(TextFromBytes(member));
+    EXPECT_EQ(listed, members) << BytesFromText(c.page);
+    EXPECT_EQ(TextFromBytes(listing.next), c.next) << BytesFromText(c.page);
   }
   // 2009 markup: a div region without letter groups.
   EXPECT_EQ(CategoryPageMarkup(*Scanned(u"<div id=\"mw-pages\"><a href=\"/a\">a</a></div>")),
@@ -267,13 +273,14 @@ TEST(TodaysCategoryPageTest, RegionEndsAtTheMatchingClosingTag) {
       {u"<p>no listing</p>", u""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TodaysListingRegion(*Scanned(c.page)), c.region) << BytesFromText(c.page);
+    EXPECT_EQ(TextFromBytes(TodaysListingRegion(*Scanned(c.page))), c.region)
+        << BytesFromText(c.page);
   }
 }
 
 TEST(ListingTrailTest, FollowsNextPagesUntilTheEndARepeatOrTheLastAllowed) {
   const Text first = WikiHost() + u"/wiki/index.php?title=Category:Timing";
-  const auto page = [](const Text& href) { return Listing{{}, href}; };
+  const auto page = [](const Text& href) { return Listing{{}, BytesFromText(href)}; };
   const Text href = u"/wiki/index.php?title=Category:Timing&amp;pagefrom=B%0AB#mw-pages";
 
   ListingTrail trail(first);

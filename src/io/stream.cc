@@ -63,8 +63,9 @@ Text TStream::ReadLine() {
   }
 }
 
-bool TStream::WriteLine(TextView text) {
-  const std::string bytes = BytesFromText(text);
+bool TStream::WriteLine(TextView text) { return WriteLine(std::string_view(BytesFromText(text))); }
+
+bool TStream::WriteLine(std::string_view bytes) {
   if (Write(bytes.data(), static_cast<int64_t>(bytes.size())) <
       static_cast<int64_t>(bytes.size())) {
     return false;

@@ -62,6 +62,8 @@ class TStream : public TIO {
   Text ReadLine();
   // Low 8 bits per character, then CR LF; false on a short write.
   bool WriteLine(TextView text);
+  // The same for text held as bytes: the bytes, then CR LF.
+  bool WriteLine(std::string_view bytes);
 
  protected:
   // Bytes a stream has read ahead and not handed out yet. A stream that

@@ -3,7 +3,8 @@
 namespace kelvara {
 namespace {
 
-constexpr size_t kReceiveBufferSize = 64 * 1024;
+// Most pages come whole in one receive of this size.
+constexpr size_t kReceiveBufferSize = 256 * 1024;
 
 bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -72,7 +73,7 @@ HttpExchange::HttpExchange(std::unique_ptr<Transport> transport, size_t max_body
                            BodyForm form)
     : transport_(std::move(transport)),
       reader_(max_body_bytes, form),
-      buffer_(kReceiveBufferSize) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
 HttpExchange::~HttpExchange() { End(); }
 
@@ -81,14 +82,14 @@ bool HttpExchange::Receive() {
     reader_.ForgetFreshBody();
     return false;
   }
-  const int64_t n = transport_->Receive(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+  const int64_t n = transport_->Receive(buffer_.get(), static_cast<int64_t>(kReceiveBufferSize));
   if (n <= 0) {
     reader_.ForgetFreshBody();
     failure_ = transport_->Failure();
     End();
     return false;
   }
-  if (!reader_.Take(std::string_view(buffer_.data(), static_cast<size_t>(n)))) {
+  if (!reader_.Take(std::string_view(buffer_.get(), static_cast<size_t>(n)))) {
     End();
     return false;
   }

@@ -100,7 +100,7 @@ class HttpExchange {
 
   std::unique_ptr<Transport> transport_;
   HttpPageReader reader_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   bool over_ = false;
   SocketFailure failure_ = SocketFailure::kNone;
 };

@@ -17,11 +17,12 @@ PageFetcher::~PageFetcher() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void PageFetcher::Queue(TextView url) {
+void PageFetcher::Queue(TextView url, Digest digest) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request;
     request.url = Text(url);
+    request.digest = std::move(digest);
     request.first_contact = !queued_any_;
     queued_any_ = true;
     requests_.push_back(std::move(request));
@@ -37,8 +38,9 @@ FetchedPage PageFetcher::Next() {
   requests_.pop_front();
   --started_;
   bytes_ahead_ -= page.text.size();
+  const bool may_start = MayStart();
   lock.unlock();
-  may_start_.notify_one();
+  if (may_start) may_start_.notify_one();
   return page;
 }
 
@@ -78,11 +80,11 @@ void PageFetcher::Work() {
     lock.unlock();
     FetchedPage page = client_.Fetch(request->url);
     lock.lock();
-    Settle(*request, std::move(page));
+    Settle(*request, std::move(page), lock);
   }
 }
 
-void PageFetcher::Settle(Request& request, FetchedPage page) {
+void PageFetcher::Settle(Request& request, FetchedPage page, std::unique_lock<std::mutex>& lock) {
   page.tries = request.tries;
   const bool may_pass = MayPass(page, request.first_contact);
   if (!may_pass && page.outcome == FetchOutcome::kComplete) wiki_answered_ = true;
@@ -98,12 +100,28 @@ void PageFetcher::Settle(Request& request, FetchedPage page) {
     return;
   }
   if (may_pass && !wiki_answered_) retries_given_up_ = true;
+  if (request.digest) DigestPage(request, page, lock);
   bytes_ahead_ += page.text.size();
   request.page = std::move(page);
   request.state = Request::State::kDone;
-  page_done_.notify_all();
+  // Only the first page not handed out is waited for.
+  if (&request == &requests_.front()) page_done_.notify_all();
   // Another request may have been held back by this one's place.
-  may_start_.notify_one();
+  if (MayStart()) may_start_.notify_one();
+}
+
+void PageFetcher::DigestPage(Request& request, FetchedPage& page,
+                             std::unique_lock<std::mutex>& lock) {
+  const size_t size = page.text.size();
+  may_digest_.wait(lock, [&] {
+    return bytes_digesting_ == 0 || bytes_digesting_ + size <= limits_.bytes_digesting;
+  });
+  bytes_digesting_ += size;
+  lock.unlock();
+  request.digest(page);
+  lock.lock();
+  bytes_digesting_ -= size;
+  may_digest_.notify_all();
 }
 
 }  // namespace kelvara

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,12 +29,23 @@ namespace kelvara {
 // on. The first page queued is the first contact with the wiki. While the
 // wiki has answered no page at all, a page that failed its last try ends
 // the retries: every later page gets one try until a page arrives.
+//
+// A page may come with a digest: work on its text that runs on the worker
+// once the page is in (such as reading its records), so that the reader of
+// the pages gets the results; digests of large pages take turns, so that
+// their memory does not add up.
 class PageFetcher {
  public:
+  // Runs on a worker, with the page as it arrived; may take its text.
+  using Digest = std::function<void(FetchedPage& page)>;
+
   struct Limits {
     int connections = 4;
     size_t pages_ahead = 8;
     size_t bytes_ahead = size_t{32} << 20;
+    // Pages being digested at once hold at most this many bytes, unless a
+    // single page is larger.
+    size_t bytes_digesting = size_t{16} << 20;
     RetryPolicy retries;
   };
 
@@ -45,7 +57,7 @@ class PageFetcher {
 
   // Queues the page at `url`: a host name, then the target from its first
   // "/" (the whole text is the host, and the target "/", without one).
-  void Queue(TextView url);
+  void Queue(TextView url, Digest digest = {});
   // The first queued page not handed out yet, once it has been fetched.
   FetchedPage Next();
 
@@ -58,6 +70,7 @@ class PageFetcher {
     enum class State { kQueued, kRunning, kWaiting, kDone } state = State::kQueued;
     Clock::time_point retry_at;
     int tries = 0;
+    Digest digest;
     FetchedPage page;
   };
 
@@ -66,8 +79,10 @@ class PageFetcher {
   // A request to run now: a waiting one whose time has come, or the next
   // one not started; none, with `*wake` set when a retry falls due later.
   Request* NextToRun(Clock::time_point now, std::optional<Clock::time_point>* wake);
-  // Files the outcome of a try: done, or waiting for its next try.
-  void Settle(Request& request, FetchedPage page);
+  // Files the outcome of a try: done, or waiting for its next try; a page
+  // that is done is digested first (the lock let go meanwhile).
+  void Settle(Request& request, FetchedPage page, std::unique_lock<std::mutex>& lock);
+  void DigestPage(Request& request, FetchedPage& page, std::unique_lock<std::mutex>& lock);
 
   HttpClient& client_;
   const Limits limits_;
@@ -78,6 +93,8 @@ class PageFetcher {
   std::deque<Request> requests_;
   size_t started_ = 0;
   size_t bytes_ahead_ = 0;
+  size_t bytes_digesting_ = 0;
+  std::condition_variable may_digest_;
   bool stopping_ = false;
   bool queued_any_ = false;
   bool wiki_answered_ = false;

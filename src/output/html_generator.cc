@@ -12,42 +12,52 @@
 
 namespace kelvara {
 
-std::optional<Text> THTMLGenerator::LoadTemplate(int* error) {
+std::optional<std::string> THTMLGenerator::LoadTemplate(int* error) {
   const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath, error);
   if (!stream) return std::nullopt;
-  Text page;
-  while (!stream->Eof()) page += CharText(stream->ReadByte());
+  std::string page;
+  while (!stream->Eof()) page += static_cast<char>(stream->ReadByte());
   stream->Close();
   return page;
 }
 
-Text IndexRow(const TCommand& c) {
-  return u"<tr><td class=docleft width=1%><a href=#" + c.Name + u">" + c.Name +
-         u"</a></td><td class=docright>" + c.CommandInfo + u"</td></tr>\r";
+std::string IndexRow(const TCommand& c) {
+  return "<tr><td class=docleft width=1%><a href=#" + c.Name + ">" + c.Name +
+         "</a></td><td class=docright>" + c.CommandInfo + "</td></tr>\r";
 }
 
-Text DetailTable(const TCommand& c) {
-  return u"<table class=doc width=100% cellspacing=3 id=" + c.Name + u">" +
-         u"<tr><td class=doctop colspan=2>" + c.Command + u"</td></tr>" +
-         u"<tr><td class=docleft width=1%>Description</td><td class=docright>" + c.Description +
-         u"</td></tr>" +
-         u"<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" + c.URL +
-         u"'>" + c.Name + u"</a></td></tr>" + u"</table>\r";
+std::string DetailTable(const TCommand& c) {
+  return "<table class=doc width=100% cellspacing=3 id=" + c.Name + ">" +
+         "<tr><td class=doctop colspan=2>" + c.Command + "</td></tr>" +
+         "<tr><td class=docleft width=1%>Description</td><td class=docright>" + c.Description +
+         "</td></tr>" +
+         "<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" + c.URL +
+         "'>" + c.Name + "</a></td></tr>" + "</table>\r";
 }
 
-Text BuildReferencePage(TextView page_template, const TList<TCommand>& commands) {
-  Text index;
+std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands) {
+  std::string index;
   for (const auto& command : commands) index += IndexRow(*command);
-  const Text with_index = ReplaceAll(page_template, u"<!--LIST-->", index);
-  Text details;
+  const std::string with_index = ReplaceAll(page_template, "<!--LIST-->", index);
+  std::string details;
   for (const auto& command : commands) details += DetailTable(*command);
-  return ReplaceAll(with_index, u"<!--FUNCTIONS-->", details);
+  return ReplaceAll(with_index, "<!--FUNCTIONS-->", details);
+}
+
+bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
+                        TStream& stream, size_t piece_size) {
+  ReferencePageWriter writer(
+      commands.size(),
+      [&](size_t i, std::string& bytes) { bytes += IndexRow(*commands[i]); },
+      [&](size_t i, std::string& bytes) { bytes += DetailTable(*commands[i]); },
+      piece_size);
+  return writer.Write(page_template, stream);
 }
 
 namespace {
 
 // Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, TextView page, Problems& problems) {
+void WritePage(TextView path, std::string_view page_template, Problems& problems) {
   const Text part = Text(path) + u".part";
   int error = 0;
   const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
@@ -59,7 +69,7 @@ void WritePage(TextView path, TextView page, Problems& problems) {
                                 : "");
     return;
   }
-  bool written = stream->WriteLine(page);
+  bool written = WriteReferencePage(page_template, CommandList(), *stream);
   written = stream->Close() && written;
   const Text native_part = ReplaceAll(part, u"\\", u"/");
   if (!written) {
@@ -79,13 +89,13 @@ void WritePage(TextView path, TextView page, Problems& problems) {
 
 int THTMLGenerator::Generate(TextView path, Problems& problems) {
   int error = 0;
-  const std::optional<Text> page_template = LoadTemplate(&error);
+  const std::optional<std::string> page_template = LoadTemplate(&error);
   if (!page_template) {
     ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), error,
                       "; the reference page was not written");
     return 0;
   }
-  WritePage(path, BuildReferencePage(*page_template, CommandList()), problems);
+  WritePage(path, *page_template, problems);
   return 0;
 }
 

@@ -2,10 +2,13 @@
 #define KELVARA_OUTPUT_HTML_GENERATOR_H_
 
 #include <optional>
+#include <string_view>
 
 #include "base/list.h"
 #include "base/text.h"
 #include "host/console.h"
+#include "io/stream.h"
+#include "output/reference_page_writer.h"
 
 namespace kelvara {
 
@@ -16,21 +19,26 @@ class TCommand;
 // "<!--FUNCTIONS-->" markers by a detail table per command.
 class THTMLGenerator {
  public:
-  // "html\template.html", one character per byte; none when it cannot be
-  // opened, and `*error` (when given) the system's reason.
-  static std::optional<Text> LoadTemplate(int* error = nullptr);
+  // "html\template.html", its bytes, one byte per character; none when it
+  // cannot be opened, and `*error` (when given) the system's reason.
+  static std::optional<std::string> LoadTemplate(int* error = nullptr);
   // Writes the page for CommandList to `path`. The page is written beside
-  // it first and then moved over it, so a failed write never leaves a
-  // half-written page. What fails is reported to `problems`.
+  // it first, as it is generated, and then moved over it, so a failed write
+  // never leaves a half-written page. What fails is reported to `problems`.
   static int Generate(TextView path, Problems& problems);
 };
 
 inline constexpr char16_t kTemplatePath[] = u"html\\template.html";
 
-Text IndexRow(const TCommand& command);
-Text DetailTable(const TCommand& command);
+// The pieces of the page, as bytes (the records hold the page's bytes).
+std::string IndexRow(const TCommand& command);
+std::string DetailTable(const TCommand& command);
 // The template with both kinds of markers replaced, index first.
-Text BuildReferencePage(TextView page_template, const TList<TCommand>& commands);
+std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands);
+// The same page as bytes, then CR LF, written to `stream` as it is generated
+// (ReferencePageWriter); false when a write came up short.
+bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
+                        TStream& stream, size_t piece_size = ReferencePageWriter::kPieceSize);
 
 }  // namespace kelvara
 

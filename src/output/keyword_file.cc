@@ -9,8 +9,8 @@
 
 namespace kelvara {
 
-Text KeywordLine(const TCommand& command) {
-  return command.Command + u"|/mod/kelvara.mod/engine.mod/doc/commands.html#" + command.Name;
+std::string KeywordLine(const TCommand& command) {
+  return command.Command + "|/mod/kelvara.mod/engine.mod/doc/commands.html#" + command.Name;
 }
 
 namespace {

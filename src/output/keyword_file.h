@@ -9,7 +9,7 @@ namespace kelvara {
 class TCommand;
 
 // Command + "|" + the command's place in the reference page.
-Text KeywordLine(const TCommand& command);
+std::string KeywordLine(const TCommand& command);
 
 // Appends one line per record of CommandList to the editor's keyword file,
 // after its last byte; when that byte is no line end (LF or CR), CR LF goes

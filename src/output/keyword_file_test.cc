@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<TCommand> Record(const char16_t* name, const char16_t* command) {
+std::shared_ptr<TCommand> Record(const char* name, const char* command) {
   auto record = TCommand::New(u"");
   record->Name = name;
   record->Command = command;
@@ -22,12 +22,12 @@ std::shared_ptr<TCommand> Record(const char16_t* name, const char16_t* command) 
 }
 
 TEST(KeywordLineTest, Table) {
-  const std::tuple<const char16_t*, const char16_t*, const char16_t*> cases[] = {
-      {u"EntityMove", u"EntityMove(e:Int)",
-       u"EntityMove(e:Int)|/mod/kelvara.mod/engine.mod/doc/commands.html#EntityMove"},
-      {u"Flip", u"Flip", u"Flip|/mod/kelvara.mod/engine.mod/doc/commands.html#Flip"},
-      {u"", u"", u"|/mod/kelvara.mod/engine.mod/doc/commands.html#"},
-      {u"a b", u"x|y <i>", u"x|y <i>|/mod/kelvara.mod/engine.mod/doc/commands.html#a b"},
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"EntityMove", "EntityMove(e:Int)",
+       "EntityMove(e:Int)|/mod/kelvara.mod/engine.mod/doc/commands.html#EntityMove"},
+      {"Flip", "Flip", "Flip|/mod/kelvara.mod/engine.mod/doc/commands.html#Flip"},
+      {"", "", "|/mod/kelvara.mod/engine.mod/doc/commands.html#"},
+      {"a b", "x|y <i>", "x|y <i>|/mod/kelvara.mod/engine.mod/doc/commands.html#a b"},
   };
   for (const auto& [name, command, line] : cases) {
     EXPECT_EQ(KeywordLine(*Record(name, command)), line);
@@ -68,7 +68,7 @@ TEST_F(AppendTest, NewLinesStartOnALineOfTheirOwnEveryRun) {
   };
   for (const auto& [old_content, between] : cases) {
     Put("commands.txt", old_content);
-    CommandList() = {Record(u"Caf\u00C3\u00A9", u"Caf\u00C3\u00A9()"), Record(u"Flip", u"Flip")};
+    CommandList() = {Record("Caf\xC3\xA9", "Caf\xC3\xA9()"), Record("Flip", "Flip")};
     EXPECT_EQ(Append(), "");
     EXPECT_EQ(Content(), old_content + between + lines) << old_content;
     EXPECT_EQ(Append(), "");
@@ -83,7 +83,7 @@ TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {
 }
 
 TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
-  CommandList() = {Record(u"Flip", u"Flip")};
+  CommandList() = {Record("Flip", "Flip")};
   const std::string problem = Append();
   // The message shows "/" separators on every platform (Windows' own are "\").
   EXPECT_NE(problem.find("cannot open the keyword file '" + (dir_ / "commands.txt").generic_string() +
@@ -95,7 +95,7 @@ TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
 
 TEST_F(AppendTest, AFailedWriteIsReportedWithTheDevicesReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  CommandList() = {Record(u"Flip", u"Flip")};
+  CommandList() = {Record("Flip", "Flip")};
   EXPECT_EQ(Append(u"/dev/full"),
             "kelvara-docs: cannot write every keyword to '/dev/full': No space left on device\n");
 }

@@ -83,6 +83,7 @@ class TSocket {
   bool _autoClose;
   SocketFailure failure_ = SocketFailure::kNone;
   SocketTimeouts timeouts_;
+  bool drained_ = true;  // the last receive did not fill its buffer
 };
 
 }  // namespace kelvara

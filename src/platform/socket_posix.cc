@@ -18,11 +18,13 @@ int Milliseconds(std::chrono::milliseconds duration) {
 }
 
 // Waits until `fd` is ready for `events`; false on time-out or failure.
-bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
+// `*revents` (when given) gets what the poll reported.
+bool WaitFor(int fd, short events, std::chrono::milliseconds timeout, short* revents = nullptr) {
   pollfd entry{fd, events, 0};
   for (;;) {
     const int n = poll(&entry, 1, Milliseconds(timeout));
     if (n < 0 && errno == EINTR) continue;
+    if (revents != nullptr) *revents = entry.revents;
     return n == 1;
   }
 }
@@ -108,7 +110,12 @@ int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
   const int fd = static_cast<int>(_socket);
   // What has arrived is taken at once; only an empty queue is waited on.
-  ssize_t n = ReceiveOnce(fd, buffer, count, flags);
+  // After a receive that did not fill the buffer the queue is most likely
+  // empty: the wait comes first then, which spares a receive that finds
+  // nothing.
+  ssize_t n = -1;
+  errno = EAGAIN;
+  if (!drained_) n = ReceiveOnce(fd, buffer, count, flags);
   if (n < 0 && errno == EAGAIN) {
     if (!WaitFor(fd, POLLIN, timeouts_.receive)) {
       failure_ = SocketFailure::kTimedOut;
@@ -116,6 +123,7 @@ int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
     }
     n = ReceiveOnce(fd, buffer, count, flags);
   }
+  drained_ = n < count;
   failure_ = n < 0 ? FailureOf(errno) : SocketFailure::kNone;
   return n < 0 ? 0 : n;
 }
@@ -148,9 +156,12 @@ bool TSocket::Connect(HostAddress address, int port) {
     error = errno;
     if (error == EINPROGRESS) {
       error = ETIMEDOUT;
-      socklen_t length = sizeof error;
-      if (WaitFor(fd, POLLOUT, timeouts_.connect)) {
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      short revents = 0;
+      if (WaitFor(fd, POLLOUT, timeouts_.connect, &revents)) {
+        // Writable and nothing else: connected. Otherwise the socket says why.
+        socklen_t length = sizeof error;
+        error = 0;
+        if (revents != POLLOUT) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
       }
     }
   }

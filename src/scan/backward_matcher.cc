@@ -30,11 +30,12 @@ void BackwardMatcher::Clear() {
   name_pairs_.Clear();
 }
 
-void BackwardMatcher::AddNames(TextView page) {
+template <class View>
+void BackwardMatcher::AddNames(View page) {
   for (Name& name : names_) {
     const auto begin = static_cast<size_t>(name.begin);
     const auto end = static_cast<size_t>(name.end);
-    const size_t pair = PairBit(page[begin], page[begin + 1]);
+    const size_t pair = PairBit(CharOf(page[begin]), CharOf(page[begin + 1]));
     if (!slash_pairs_.Has(pair)) continue;
     name_pairs_.Add(pair);
     // The first (longest) name of a group lays the path; the later ones
@@ -45,7 +46,8 @@ void BackwardMatcher::AddNames(TextView page) {
   }
 }
 
-void BackwardMatcher::LayPath(TextView page, size_t begin, size_t end) {
+template <class View>
+void BackwardMatcher::LayPath(View page, size_t begin, size_t end) {
   path_.resize(end - begin + 1);
   path_end_ = end;
   const auto first_new = static_cast<int32_t>(depth_.size());
@@ -59,7 +61,7 @@ void BackwardMatcher::LayPath(TextView page, size_t begin, size_t end) {
     for (size_t k = 1; k <= from - pos; ++k) path_[depth + k] = chain + static_cast<int32_t>(k);
     depth += from - pos;
     if (pos == begin) break;
-    const int32_t child = children_.Find(node, page[--pos]);
+    const int32_t child = children_.Find(node, CharOf(page[--pos]));
     node = child >= 0 ? child : AddChild(node, page, pos);
     path_[++depth] = node;
   }
@@ -67,7 +69,8 @@ void BackwardMatcher::LayPath(TextView page, size_t begin, size_t end) {
   for (int32_t n = first_new; n <= last; ++n) chain_end_[static_cast<size_t>(n)] = last;
 }
 
-int32_t BackwardMatcher::AddChild(int32_t parent, TextView page, size_t source) {
+template <class View>
+int32_t BackwardMatcher::AddChild(int32_t parent, View page, size_t source) {
   const auto node = static_cast<int32_t>(depth_.size());
   const int32_t depth = depth_[static_cast<size_t>(parent)] + 1;
   depth_.push_back(depth);
@@ -76,12 +79,13 @@ int32_t BackwardMatcher::AddChild(int32_t parent, TextView page, size_t source) 
   source_.push_back(static_cast<int32_t>(source));
   chain_end_.push_back(node);
   children_.AddNode();
-  children_.Add(parent, page[source], node);
+  children_.Add(parent, CharOf(page[source]), node);
   max_depth_ = std::max(max_depth_, depth);
   return node;
 }
 
-int32_t BackwardMatcher::Follow(TextView page, int32_t node, size_t& pos, size_t stop) const {
+template <class View>
+int32_t BackwardMatcher::Follow(View page, int32_t node, size_t& pos, size_t stop) const {
   const auto n = static_cast<size_t>(node);
   if (node == 0 || chain_end_[n] == node) return node;
   const size_t most = std::min(static_cast<size_t>(chain_end_[n] - node), pos - stop);
@@ -90,7 +94,8 @@ int32_t BackwardMatcher::Follow(TextView page, int32_t node, size_t& pos, size_t
   return node + static_cast<int32_t>(k);
 }
 
-void BackwardMatcher::Prepare(TextView page, const std::vector<int32_t>& slashes) {
+template <class View>
+void BackwardMatcher::Prepare(View page, const std::vector<int32_t>& slashes) {
   AddNames(page);
   if (depth_.size() == 1) return;  // no name follows a slash
   // The nodes in order of depth, by counting.
@@ -108,11 +113,12 @@ void BackwardMatcher::Prepare(TextView page, const std::vector<int32_t>& slashes
   RankHitPlaces();
 }
 
-void BackwardMatcher::LinkFailures(TextView page) {
+template <class View>
+void BackwardMatcher::LinkFailures(View page) {
   for (const int32_t node : by_depth_) {
     const int32_t parent = parent_[static_cast<size_t>(node)];
     if (node == 0 || parent == 0) continue;  // failure link: the root
-    const char16_t c = page[static_cast<size_t>(source_[static_cast<size_t>(node)])];
+    const char16_t c = CharOf(page[static_cast<size_t>(source_[static_cast<size_t>(node)])]);
     int32_t link = fail_[static_cast<size_t>(parent)];
     int32_t child;
     while ((child = children_.Find(link, c)) < 0 && link != 0) link = fail_[static_cast<size_t>(link)];
@@ -152,7 +158,8 @@ int32_t BackwardMatcher::Step(int32_t state, char16_t c) const {
   }
 }
 
-void BackwardMatcher::FindHits(TextView page, const std::vector<int32_t>& slashes) {
+template <class View>
+void BackwardMatcher::FindHits(View page, const std::vector<int32_t>& slashes) {
   hits_.clear();
   next_hit_ = 0;
   // The state at a slash depends only on the characters up to the next
@@ -166,10 +173,12 @@ void BackwardMatcher::FindHits(TextView page, const std::vector<int32_t>& slashe
   size_t word_end = 0;
   for (auto slash = slashes.rbegin(); slash != slashes.rend(); ++slash) {
     const size_t at = static_cast<size_t>(*slash) + 1;
-    if (at + 2 > page.size() || !name_pairs_.Has(PairBit(page[at], page[at + 1]))) continue;
+    if (at + 2 > page.size() || !name_pairs_.Has(PairBit(CharOf(page[at]), CharOf(page[at + 1])))) {
+      continue;
+    }
     const size_t limit = std::min(page.size(), at + static_cast<size_t>(max_depth_));
     const size_t searched = std::min(limit, read_from);
-    size_t end = FindEither(page.substr(0, searched), u' ', u'>', at);
+    size_t end = FindEither(page.substr(0, searched), ' ', '>', at);
     if (end == searched && searched < limit) end = std::min(word_end, limit);
     size_t pos = read_from;
     if (read_from > end) {
@@ -178,7 +187,7 @@ void BackwardMatcher::FindHits(TextView page, const std::vector<int32_t>& slashe
     }
     while (pos > at) {
       state = Follow(page, state, pos, at);
-      if (pos > at) state = Step(state, page[--pos]);
+      if (pos > at) state = Step(state, CharOf(page[--pos]));
     }
     read_from = at;
     word_end = end;
@@ -214,5 +223,8 @@ int32_t BackwardMatcher::Smallest(size_t lo, size_t hi) const {
   }
   return smallest == kNoStamp ? -1 : smallest;
 }
+
+template void BackwardMatcher::Prepare(TextView page, const std::vector<int32_t>& slashes);
+template void BackwardMatcher::Prepare(std::string_view page, const std::vector<int32_t>& slashes);
 
 }  // namespace kelvara

@@ -32,9 +32,12 @@ class BackwardMatcher {
   void Clear();
   bool empty() const { return names_.empty(); }
 
-  // Notes the slash at `slash` (0-based).
-  void AddSlash(TextView page, size_t slash) {
-    if (slash + 3 <= page.size()) slash_pairs_.Add(PairBit(page[slash + 1], page[slash + 2]));
+  // Notes the slash at `slash` (0-based). A page is 16-bit text or bytes.
+  template <class View>
+  void AddSlash(View page, size_t slash) {
+    if (slash + 3 <= page.size()) {
+      slash_pairs_.Add(PairBit(CharOf(page[slash + 1]), CharOf(page[slash + 2])));
+    }
   }
 
   // Adds the name page[begin, end) (at least two characters), and returns
@@ -48,7 +51,8 @@ class BackwardMatcher {
   // each of them added:
   // the trie of the names that may follow a slash, the automaton over it,
   // and its state at each slash that such a name may follow.
-  void Prepare(TextView page, const std::vector<int32_t>& slashes);
+  template <class View>
+  void Prepare(View page, const std::vector<int32_t>& slashes);
 
   // The first slash at or after `start` that name number `name` follows,
   // or -1. The calls of a page come with falling `start`.
@@ -90,17 +94,23 @@ class BackwardMatcher {
     int32_t place;
   };
 
-  void AddNames(TextView page);
-  void LayPath(TextView page, size_t begin, size_t end);
+  template <class View>
+  void AddNames(View page);
+  template <class View>
+  void LayPath(View page, size_t begin, size_t end);
   // A new child of `parent` for the character at `source`, which it has not yet.
-  int32_t AddChild(int32_t parent, TextView page, size_t source);
+  template <class View>
+  int32_t AddChild(int32_t parent, View page, size_t source);
   // Goes down the chain that was laid below `node` as far as the page,
   // read leftwards from `pos` but not past `stop`, agrees with it.
-  int32_t Follow(TextView page, int32_t node, size_t& pos, size_t stop) const;
+  template <class View>
+  int32_t Follow(View page, int32_t node, size_t& pos, size_t stop) const;
   int32_t Step(int32_t state, char16_t c) const;
-  void LinkFailures(TextView page);
+  template <class View>
+  void LinkFailures(View page);
   void NumberFailureTree();
-  void FindHits(TextView page, const std::vector<int32_t>& slashes);
+  template <class View>
+  void FindHits(View page, const std::vector<int32_t>& slashes);
   void RankHitPlaces();
   // Stamps the hits at or after `start`.
   void StampFrom(int32_t start);

@@ -29,6 +29,33 @@ TEST(CharSearchTest, AgreesWithAPlainLoop) {
   }
 }
 
+// The byte forms against a plain loop: bytes above 127 among them, and
+// every length around the sixteen-byte blocks.
+TEST(CharSearchTest, ByteFormsAgreeWithAPlainLoop) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pick(0, 4);
+  const char kBytes[] = {'a', '<', '/', '\xC4', 'm'};
+  for (size_t length = 0; length < 48; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += kBytes[pick(random)];
+      for (size_t from = 0; from <= length; ++from) {
+        const size_t either = std::min(text.find_first_of("</", from), length);
+        EXPECT_EQ(FindEither(text, '<', '/', from), either) << text << " " << from;
+        EXPECT_EQ(FindChar(text, '\xC4', from), std::min(text.find('\xC4', from), length));
+        EXPECT_EQ(FindPair(text, 'm', '/', from), std::min(text.find("m/", from), length));
+      }
+      for (size_t a = 0; a <= length; ++a) {
+        for (size_t b = a; b <= length; ++b) {
+          size_t common = 0;
+          while (common < a && text[a - common - 1] == text[b - common - 1]) ++common;
+          EXPECT_EQ(CommonBefore(text, a, b, a), common) << text << " " << a << " " << b;
+        }
+      }
+    }
+  }
+}
+
 TEST(CharSearchTest, CommonBeforeCountsFromTheRight) {
   //                  0123456789012345678901234567890123
   const Text text = u"xabcdefghijklmnopqr-abcdefghijklmnopqr";

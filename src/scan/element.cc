@@ -5,10 +5,12 @@ namespace {
 
 // The 0-based index of the first `pattern` in LowerText(`text`) from `from`
 // on, or the text's size; `pattern` itself is not lowered.
-size_t FindInLowered(TextView text, TextView pattern, size_t from) {
+template <class Char>
+size_t FindInLowered(std::basic_string_view<Char> text, std::basic_string_view<Char> pattern,
+                     size_t from) {
   for (size_t i = from; i + pattern.size() <= text.size(); ++i) {
     size_t k = 0;
-    while (k < pattern.size() && LowerChar(text[i + k]) == pattern[k]) ++k;
+    while (k < pattern.size() && LowerChar(CharOf(text[i + k])) == CharOf(pattern[k])) ++k;
     if (k == pattern.size()) return i;
   }
   return text.size();
@@ -16,21 +18,29 @@ size_t FindInLowered(TextView text, TextView pattern, size_t from) {
 
 }  // namespace
 
-Text TElement::GetContent(TextView page) const {
+template <class Char>
+typename BasicElement<Char>::String BasicElement<Char>::GetContent(View page) const {
   return SubText(page, ContentStart, ContentSize);
 }
 
-Text TElement::GetParameter(TextView name) const {
+template <class Char>
+typename BasicElement<Char>::String BasicElement<Char>::GetParameter(View name) const {
   // Where the pattern " name=\"" is missing, the value is read as if it
   // stood in front of the text: from length(name) + 2 (0-based) on.
   const size_t pattern_size = name.size() + 3;
-  Text pattern(u" ");
-  pattern.append(name).append(u"=\"");
-  const size_t at = FindInLowered(Parameters, pattern, 0);
+  String pattern(1, Char(' '));
+  pattern.append(name);
+  pattern.push_back(Char('='));
+  pattern.push_back(Char('"'));
+  const size_t at = FindInLowered<Char>(Parameters, pattern, 0);
   const size_t start = at < Parameters.size() ? at + pattern_size : pattern_size - 1;
-  if (start >= Parameters.size()) return Text();
-  const size_t end = FindInLowered(Parameters, u"\"", start);
-  return Text(Parameters.substr(start, end - start));
+  if (start >= Parameters.size()) return String();
+  const Char quote[] = {Char('"')};
+  const size_t end = FindInLowered<Char>(Parameters, View(quote, 1), start);
+  return String(Parameters.substr(start, end - start));
 }
+
+template class BasicElement<char16_t>;
+template class BasicElement<char>;
 
 }  // namespace kelvara

@@ -10,9 +10,11 @@ void NameTrie::Clear() {
   name_count_ = 0;
 }
 
-int32_t NameTrie::InsertShort(TextView name) {
+template <class View>
+int32_t NameTrie::InsertShort(View name) {
   int32_t node = 0;
-  for (const char16_t c : name) {
+  for (const auto unit : name) {
+    const char16_t c = CharOf(unit);
     // The nodes before the slash stay: they are no name's end.
     if (c == u'/') return -1;
     const int32_t child = Child(node, c);
@@ -22,6 +24,9 @@ int32_t NameTrie::InsertShort(TextView name) {
   if (id < 0) id = name_count_++;
   return id;
 }
+
+template int32_t NameTrie::InsertShort(TextView name);
+template int32_t NameTrie::InsertShort(std::string_view name);
 
 int32_t NameTrie::AddChild(int32_t node, char16_t c) {
   const auto added = static_cast<int32_t>(name_ids_.size());

@@ -21,17 +21,20 @@ class NameTrie {
   void Clear();
 
   // The id of `name`, added if it is new; -1 when it is longer than
-  // kMaxLength or holds a "/".
-  int32_t Insert(TextView name) { return name.size() <= kMaxLength ? InsertShort(name) : -1; }
+  // kMaxLength or holds a "/". Pages are 16-bit text or bytes.
+  template <class View>
+  int32_t Insert(View name) {
+    return name.size() <= kMaxLength ? InsertShort(name) : -1;
+  }
   int32_t name_count() const { return name_count_; }
 
   // Calls `visit(id)` for every name that `text` begins with.
-  template <class Visit>
-  void ForEachPrefix(TextView text, Visit visit) const {
+  template <class View, class Visit>
+  void ForEachPrefix(View text, Visit visit) const {
     if (name_ids_[0] >= 0) visit(name_ids_[0]);
     int32_t node = 0;
-    for (const char16_t c : text) {
-      node = Child(node, c);
+    for (const auto c : text) {
+      node = Child(node, CharOf(c));
       if (node < 0) return;
       const int32_t id = name_ids_[static_cast<size_t>(node)];
       if (id >= 0) visit(id);
@@ -39,7 +42,8 @@ class NameTrie {
   }
 
  private:
-  int32_t InsertShort(TextView name);
+  template <class View>
+  int32_t InsertShort(View name);
   int32_t Child(int32_t node, char16_t c) const { return children_.Find(node, c); }
   int32_t AddChild(int32_t node, char16_t c);
 

@@ -4,7 +4,8 @@
 
 namespace kelvara {
 
-const std::vector<TagSpan>& TagScanner::Scan(TextView page) {
+template <class View>
+const std::vector<TagSpan>& TagScanner::Scan(View page) {
   tags_.clear();
   slashes_.clear();
   trie_.Clear();
@@ -14,14 +15,16 @@ const std::vector<TagSpan>& TagScanner::Scan(TextView page) {
   return tags_;
 }
 
-inline void TagScanner::AddTag(TextView page, size_t at, size_t name_end, size_t close) {
+template <class View>
+inline void TagScanner::AddTag(View page, size_t at, size_t name_end, size_t close) {
   int32_t id = trie_.Insert(page.substr(at + 1, name_end - at - 1));
   if (id < 0) id = ~matcher_.Add(at + 1, name_end);
   tags_.push_back(TagSpan{static_cast<int32_t>(at), static_cast<int32_t>(close),
                           static_cast<int32_t>(name_end), -1, id});
 }
 
-void TagScanner::FindTags(TextView page) {
+template <class View>
+void TagScanner::FindTags(View page) {
   const size_t n = page.size();
   // The next "<" or "/"; in "</" and in runs it stands right after.
   const auto next = [&](size_t at) {
@@ -59,7 +62,8 @@ void TagScanner::FindTags(TextView page) {
   }
 }
 
-inline void TagScanner::Pass(TextView page, size_t slash) {
+template <class View>
+inline void TagScanner::Pass(View page, size_t slash) {
   const auto at = static_cast<int32_t>(slash);
   trie_.ForEachPrefix(page.substr(slash + 1),
                       [&](int32_t id) { next_at_[static_cast<size_t>(id)] = at; });
@@ -70,7 +74,8 @@ inline int32_t TagScanner::Closing(size_t tag, int32_t start) {
   return id >= 0 ? next_at_[static_cast<size_t>(id)] : matcher_.Nearest(~id, start);
 }
 
-void TagScanner::FindClosings(TextView page) {
+template <class View>
+void TagScanner::FindClosings(View page) {
   next_at_.assign(static_cast<size_t>(trie_.name_count()), -1);
   if (!matcher_.empty()) matcher_.Prepare(page, slashes_);
   // Tags in order of falling search start: those with a ">" from the last
@@ -94,5 +99,8 @@ void TagScanner::FindClosings(TextView page) {
   for (; slash != slashes_.rend(); ++slash) Pass(page, static_cast<size_t>(*slash));
   for (size_t i = with_close; i < tags_.size(); ++i) tags_[i].closing = Closing(i, 0);
 }
+
+template const std::vector<TagSpan>& TagScanner::Scan(TextView page);
+template const std::vector<TagSpan>& TagScanner::Scan(std::string_view page);
 
 }  // namespace kelvara

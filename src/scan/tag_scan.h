@@ -35,13 +35,19 @@ class TagScanner {
   // from the character after its ">" (from the first character when it has
   // none). Closing tags ("</x>") and tags that close themselves ("<x/>")
   // are left out. Valid until the next Scan.
-  const std::vector<TagSpan>& Scan(TextView page);
+  // The page is 16-bit text or bytes.
+  template <class View>
+  const std::vector<TagSpan>& Scan(View page);
 
  private:
-  void FindTags(TextView page);
-  void AddTag(TextView page, size_t at, size_t name_end, size_t close);
-  void FindClosings(TextView page);
-  void Pass(TextView page, size_t slash);
+  template <class View>
+  void FindTags(View page);
+  template <class View>
+  void AddTag(View page, size_t at, size_t name_end, size_t close);
+  template <class View>
+  void FindClosings(View page);
+  template <class View>
+  void Pass(View page, size_t slash);
   // The closing text of a tag whose search starts at `start`, once the
   // slashes from there on are passed.
   int32_t Closing(size_t tag, int32_t start);

@@ -1,6 +1,7 @@
 #include "scan/web_parser.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "io/stream_factory.h"
 #include "scan/tag_scan.h"
@@ -8,16 +9,25 @@
 namespace kelvara {
 namespace {
 
+template <class Char>
+bool IsNullMarker(std::basic_string_view<Char> parameters) {
+  return parameters.size() == 4 && parameters[0] == Char('N') && parameters[1] == Char('U') &&
+         parameters[2] == Char('L') && parameters[3] == Char('L');
+}
+
 // The match rule of the queries: the name without regard to case, and the
 // whole attribute text likewise, unless `parameters` is exactly "NULL".
-bool ElementMatches(const TElement& element, TextView name, TextView parameters) {
+template <class Char>
+bool ElementMatches(const BasicElement<Char>& element, std::basic_string_view<Char> name,
+                    std::basic_string_view<Char> parameters) {
   // Most names differ in length: that is told apart without a call.
   return element.Name.size() == name.size() && EqualIgnoringCase(element.Name, name) &&
-         (parameters == u"NULL" || EqualIgnoringCase(element.Parameters, parameters));
+         (IsNullMarker(parameters) || EqualIgnoringCase(element.Parameters, parameters));
 }
 
 // The element of an opening tag whose closing text was found.
-TElement ElementOf(TextView page, const TagSpan& tag) {
+template <class Char>
+BasicElement<Char> ElementOf(std::basic_string_view<Char> page, const TagSpan& tag) {
   const auto open = static_cast<size_t>(tag.open);
   const auto name_end = static_cast<size_t>(tag.name_end);
   const auto close = static_cast<size_t>(tag.close);
@@ -27,54 +37,95 @@ TElement ElementOf(TextView page, const TagSpan& tag) {
   // Positions count from 1 in the record; a tag without ">" counts as one
   // whose ">" stands at 0.
   const int32_t gt = has_close ? tag.close + 1 : 0;
-  return TElement::Create(page.substr(open + 1, name_end - open - 1),
+  return BasicElement<Char>::Create(page.substr(open + 1, name_end - open - 1),
                           page.substr(parameters, close - parameters), gt + 1,
                           tag.closing + 1 - gt - 2);
 }
 
-// Element lists of discarded parsers, kept for the next ones so that a run
-// does not grow a list anew for every page.
-constexpr size_t kSpareLists = 4;
+// What a scan grows, kept between pages so that a run does not grow it anew
+// for every page: element lists of discarded parsers and the scanners'
+// tables. The pool is shared by the threads that scan, under a lock: an
+// object per thread would be freed at the thread's end, which the Windows
+// runtime's thread-local storage does not do safely.
+template <class T>
+class SparePool {
+ public:
+  std::unique_ptr<T> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.empty()) return std::make_unique<T>();
+    std::unique_ptr<T> spare = std::move(spares_.back());
+    spares_.pop_back();
+    return spare;
+  }
+
+  void Give(std::unique_ptr<T> spare) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spares_.size() < kKept) spares_.push_back(std::move(spare));
+  }
+
+ private:
+  static constexpr size_t kKept = 8;  // more than the threads that scan
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<T>> spares_;
+};
+
+template <class T>
+SparePool<T>& Spares() {
+  static SparePool<T> pool;
+  return pool;
+}
+
+// An element list larger than this is not kept: one large page does not
+// hold its memory for the rest of the run.
 constexpr size_t kLargestSpare = size_t{1} << 16;
-thread_local std::vector<std::vector<TElement>> spare_lists;
+
+// A line of a resource in the parser's own text.
+std::string InParserText(Text line, std::string*) { return BytesFromText(line); }
+Text InParserText(Text line, Text*) { return line; }
 
 }  // namespace
 
-std::unique_ptr<TWebParser> TWebParser::Create() {
-  return std::unique_ptr<TWebParser>(new TWebParser());
+template <class Char>
+std::unique_ptr<BasicWebParser<Char>> BasicWebParser<Char>::Create() {
+  return std::unique_ptr<BasicWebParser>(new BasicWebParser());
 }
 
-TWebParser::TWebParser() {
-  if (spare_lists.empty()) return;
-  Elements = std::move(spare_lists.back());
-  spare_lists.pop_back();
+template <class Char>
+BasicWebParser<Char>::BasicWebParser() {
+  Elements = std::move(*Spares<std::vector<BasicElement<Char>>>().Take());
 }
 
-TWebParser::~TWebParser() {
-  if (spare_lists.size() >= kSpareLists || Elements.capacity() > kLargestSpare) return;
+template <class Char>
+BasicWebParser<Char>::~BasicWebParser() {
+  if (Elements.capacity() > kLargestSpare) return;
   Elements.clear();
-  spare_lists.push_back(std::move(Elements));
+  Spares<std::vector<BasicElement<Char>>>().Give(
+      std::make_unique<std::vector<BasicElement<Char>>>(std::move(Elements)));
 }
 
-void TWebParser::LoadFromURL(TextView url) {
+template <class Char>
+void BasicWebParser<Char>::LoadFromURL(TextView url) {
   LoadFromHTML(url);
   ParseElements();
 }
 
-void TWebParser::LoadFromString(Text text) {
+template <class Char>
+void BasicWebParser<Char>::LoadFromString(String text) {
   KeepPageAside();
   PageData = std::move(text);
   ParseElements();
 }
 
-void TWebParser::Clear() {
+template <class Char>
+void BasicWebParser<Char>::Clear() {
   Elements.clear();
   PageData.clear();
   earlier_pages_.clear();
   page_elements_ = 0;
 }
 
-void TWebParser::LoadFromHTML(TextView url) {
+template <class Char>
+void BasicWebParser<Char>::LoadFromHTML(TextView url) {
   if (page_elements_ > 0) {
     KeepPageAside();
     PageData = *earlier_pages_.back();
@@ -82,31 +133,34 @@ void TWebParser::LoadFromHTML(TextView url) {
   ReadResource(url, PageData);
 }
 
-Text TWebParser::ReturnHTML(TextView url) {
-  Text text;
+template <class Char>
+typename BasicWebParser<Char>::String BasicWebParser<Char>::ReturnHTML(TextView url) {
+  String text;
   ReadResource(url, text);
   return text;
 }
 
-void TWebParser::ReadResource(TextView url, Text& into) {
+template <class Char>
+void BasicWebParser<Char>::ReadResource(TextView url, String& into) {
   Stream = OpenResourceForReading(url);
   if (!Stream) return;
   do {
-    into += Stream->ReadLine();
+    into += InParserText(Stream->ReadLine(), &into);
   } while (!Stream->Eof());
   Stream->Close();
 }
 
-void TWebParser::KeepPageAside() {
+template <class Char>
+void BasicWebParser<Char>::KeepPageAside() {
   if (page_elements_ == 0) return;
-  const char16_t* before = PageData.data();
-  earlier_pages_.push_back(std::make_unique<Text>(std::move(PageData)));
-  PageData = Text();
+  const Char* before = PageData.data();
+  earlier_pages_.push_back(std::make_unique<String>(std::move(PageData)));
+  PageData = String();
   // A short text may live inside the string object itself and so move.
-  const char16_t* after = earlier_pages_.back()->data();
+  const Char* after = earlier_pages_.back()->data();
   if (after != before) {
-    const auto moved = [&](TextView view) {
-      return TextView(after + (view.data() - before), view.size());
+    const auto moved = [&](View view) {
+      return View(after + (view.data() - before), view.size());
     };
     for (size_t i = Elements.size() - page_elements_; i < Elements.size(); ++i) {
       Elements[i].Name = moved(Elements[i].Name);
@@ -116,46 +170,57 @@ void TWebParser::KeepPageAside() {
   page_elements_ = 0;
 }
 
-void TWebParser::ParseElements() {
-  thread_local TagScanner scanner;
-  const TextView page = PageData;
+template <class Char>
+void BasicWebParser<Char>::ParseElements() {
+  std::unique_ptr<TagScanner> scanner = Spares<TagScanner>().Take();
+  const View page = PageData;
   const size_t before = Elements.size();
-  for (const TagSpan& tag : scanner.Scan(page)) {
+  for (const TagSpan& tag : scanner->Scan(page)) {
     if (tag.closing >= 0) Elements.push_back(ElementOf(page, tag));
   }
   page_elements_ += Elements.size() - before;
+  Spares<TagScanner>().Give(std::move(scanner));
 }
 
-Text TWebParser::GetElementContent(TextView name, TextView parameters, int32_t index) const {
+template <class Char>
+typename BasicWebParser<Char>::String BasicWebParser<Char>::GetElementContent(
+    View name, View parameters, int32_t index) const {
   int32_t count = 0;
-  for (const TElement& element : Elements) {
+  for (const Element& element : Elements) {
     if (!ElementMatches(element, name, parameters)) continue;
     if (count == index) return element.GetContent(PageData);
     ++count;
   }
-  return Text();
+  return String();
 }
 
-std::vector<const TElement*> TWebParser::GetElements(TextView name, TextView parameters) const {
-  std::vector<const TElement*> found;
-  for (const TElement& element : Elements) {
+template <class Char>
+std::vector<const BasicElement<Char>*> BasicWebParser<Char>::GetElements(View name,
+                                                                        View parameters) const {
+  std::vector<const Element*> found;
+  for (const Element& element : Elements) {
     if (ElementMatches(element, name, parameters)) found.push_back(&element);
   }
   return found;
 }
 
-const TElement* TWebParser::GetElement(TextView name, TextView parameters) const {
-  for (const TElement& element : Elements) {
+template <class Char>
+const BasicElement<Char>* BasicWebParser<Char>::GetElement(View name, View parameters) const {
+  for (const Element& element : Elements) {
     if (ElementMatches(element, name, parameters)) return &element;
   }
   return nullptr;
 }
 
-const TElement* TWebParser::GetNextElement(const TElement* element) const {
+template <class Char>
+const BasicElement<Char>* BasicWebParser<Char>::GetNextElement(const Element* element) const {
   for (size_t i = 0; i + 1 < Elements.size(); ++i) {
     if (&Elements[i] == element) return &Elements[i + 1];
   }
   return nullptr;
 }
+
+template class BasicWebParser<char16_t>;
+template class BasicWebParser<char>;
 
 }  // namespace kelvara

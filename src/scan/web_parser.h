@@ -18,47 +18,59 @@ namespace kelvara {
 // that replaces or grows the page text keeps the earlier text aside, so the
 // records stay valid until Clear or until the parser is discarded; the
 // element list itself is reused from parser to parser.
-class TWebParser {
+//
+// The page is 16-bit text (TWebParser), or a page's bytes held as they
+// came, one byte per character (ByteWebParser), with the same elements and
+// query results: the run reads its pages that way, without widening them.
+template <class Char>
+class BasicWebParser {
  public:
-  static std::unique_ptr<TWebParser> Create();
-  ~TWebParser();
-  TWebParser(const TWebParser&) = delete;
-  TWebParser& operator=(const TWebParser&) = delete;
+  using View = std::basic_string_view<Char>;
+  using String = std::basic_string<Char>;
+  using Element = BasicElement<Char>;
+
+  static std::unique_ptr<BasicWebParser> Create();
+  ~BasicWebParser();
+  BasicWebParser(const BasicWebParser&) = delete;
+  BasicWebParser& operator=(const BasicWebParser&) = delete;
 
   // LoadFromHTML, then ParseElements.
   void LoadFromURL(TextView url);
   // The page text becomes `text` (taken over, not copied), then
   // ParseElements; earlier elements stay.
-  void LoadFromString(Text text);
+  void LoadFromString(String text);
   void Clear();
   // Appends the resource's lines to the page text, with nothing between
   // them. A resource that cannot be opened adds nothing.
   void LoadFromHTML(TextView url);
   // The resource's lines joined the same way; the page is not touched.
-  Text ReturnHTML(TextView url);
+  String ReturnHTML(TextView url);
   // Scans the whole page text and appends the elements found.
   void ParseElements();
 
   // The content of matching element number `index` (from 0), or empty.
-  Text GetElementContent(TextView name, TextView parameters, int32_t index) const;
-  std::vector<const TElement*> GetElements(TextView name, TextView parameters) const;
-  const TElement* GetElement(TextView name, TextView parameters) const;
+  String GetElementContent(View name, View parameters, int32_t index) const;
+  std::vector<const Element*> GetElements(View name, View parameters) const;
+  const Element* GetElement(View name, View parameters) const;
   // The record after `element` (the very object) in the list, or none.
-  const TElement* GetNextElement(const TElement* element) const;
+  const Element* GetNextElement(const Element* element) const;
 
   std::unique_ptr<TStream> Stream;
-  Text PageData;
-  std::vector<TElement> Elements;
+  String PageData;
+  std::vector<Element> Elements;
 
  private:
-  TWebParser();
-  void ReadResource(TextView url, Text& into);
+  BasicWebParser();
+  void ReadResource(TextView url, String& into);
   // Moves the page text aside if elements point into it.
   void KeepPageAside();
 
-  std::vector<std::unique_ptr<Text>> earlier_pages_;
+  std::vector<std::unique_ptr<String>> earlier_pages_;
   size_t page_elements_ = 0;  // how many elements at the end point into PageData
 };
+
+using TWebParser = BasicWebParser<char16_t>;
+using ByteWebParser = BasicWebParser<char>;
 
 }  // namespace kelvara
 

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""A wiki whose command pages together pass the records' budget of page
+text: ten command pages of 15 MiB each, every one under the page's size cap.
+The walk stops at the page that passes the budget, nothing is changed, the
+page and the budget are named on standard error, the exit status is 1, and
+the run's memory stays within its bound.
+
+    records_budget_test.py path/to/kelvara-docs
+
+It serves a copy of the sample wiki whose "Application" category also lists
+HugeCommand1 to HugeCommand10, with tests/delay_server.py (which makes those
+pages as it sends them), inside a private network namespace.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(TOP, "tests"))
+from endless_page_test import inside  # noqa: E402
+
+BINARY = None
+PEAK_RSS_BOUND_MIB = 256
+LINKS = b"".join(f'<li><a href="/wiki/index.php?title=HugeCommand{n}" '
+                 f'title="HugeCommand{n}">HugeCommand{n}</a></li>'.encode() for n in range(1, 11))
+
+
+class RecordsBudgetTest(unittest.TestCase):
+    def test_a_wiki_past_the_budget_changes_nothing(self):
+        with tempfile.TemporaryDirectory() as root:
+            wiki = os.path.join(root, "wiki")
+            shutil.copytree(os.path.join(TOP, "sample-wiki"), wiki)
+            application = os.path.join(wiki, "pages", "Category:Application.html")
+            with open(application, "rb") as f:
+                page = f.read()
+            self.assertIn(b"</ul>", page)
+            with open(application, "wb") as f:
+                f.write(page.replace(b"</ul>", LINKS + b"</ul>", 1))
+            blitzmax = os.path.join(root, "BlitzMax")
+            subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
+            with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
+                keywords_before = f.read()
+            result = subprocess.run(
+                [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki, "--delay", "0",
+                 sys.executable, os.path.join(TOP, "tests", "endless_page_test.py"), "--inside",
+                 BINARY, blitzmax],
+                capture_output=True, timeout=600, check=True)
+            run = json.loads(result.stdout)
+            with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
+                keywords_after = f.read()
+            doc = os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc")
+            doc_made = os.path.exists(doc)
+
+        self.assertEqual(run["status"], 1, run["stderr"])
+        # 128 MiB hold eight pages of 15 MiB: the ninth passes the budget.
+        self.assertIn("kelvara-docs: the command records passed their budget of 128 MiB of page "
+                      "text with http://www.kelvara.com/wiki/index.php?title=HugeCommand9; "
+                      "nothing was changed\n", run["stderr"])
+        self.assertIn("'HugeCommand8' done.\r\n", run["stdout"])
+        self.assertNotIn("'HugeCommand9' done.", run["stdout"])
+        self.assertNotIn("PROCESS COMPLETE!", run["stdout"])
+        self.assertTrue(run["stdout"].endswith("#" * 39 + "\r\nExiting in 5 seconds..\r\n"))
+        self.assertEqual(keywords_after, keywords_before)
+        self.assertFalse(doc_made)
+        self.assertLess(run["peak_mib"], PEAK_RSS_BOUND_MIB)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
