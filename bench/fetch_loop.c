@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
   char request[9000];
   while (fgets(target, sizeof target, stdin) != NULL) {
     target[strcspn(target, "\n")] = '\0';
-    const int length = snprintf(request, sizeof request, "GET %s HTTP/1.0\r\nHost: %s\r\n\r\n",
-                                target, argv[1]);
+    const int length =
+        snprintf(request, sizeof request, "GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", target, argv[1]);
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0 || connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
       fprintf(stderr, "fetch_loop: cannot connect for %s\n", target);

@@ -3,11 +3,10 @@
 // calls on the same response.
 
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <string>
@@ -49,8 +48,8 @@ class PageServer {
       const int client = accept(listener_, nullptr, nullptr);
       if (client < 0) return;
       for (size_t sent = 0; sent < response_.size();) {
-        const ssize_t n = send(client, response_.data() + sent, response_.size() - sent,
-                               MSG_NOSIGNAL);
+        const ssize_t n =
+            send(client, response_.data() + sent, response_.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<size_t>(n);
       }
@@ -68,8 +67,9 @@ class PageServer {
 std::string MegabytePage() {
   std::string response = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n";
   while (response.size() < (1 << 20)) {
-    response += "<tr><td class=\"mw-line\"><a href=\"/wiki/index.php?title=EntityMove\">"
-                "EntityMove</a> moves an entity by x, y and z.</td></tr>\r\n";
+    response +=
+        "<tr><td class=\"mw-line\"><a href=\"/wiki/index.php?title=EntityMove\">"
+        "EntityMove</a> moves an entity by x, y and z.</td></tr>\r\n";
   }
   return response;
 }

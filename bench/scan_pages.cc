@@ -188,7 +188,8 @@ std::string HostilePage(size_t bytes) {
     page += " x>";
   }
   // The tail has no ">": its tags search from the page's first character.
-  while (page.size() < bytes) page += "<a/<b/<" + LongName(80, static_cast<int>(page.size() % 7)) + " ";
+  while (page.size() < bytes)
+    page += "<a/<b/<" + LongName(80, static_cast<int>(page.size() % 7)) + " ";
   return page;
 }
 

@@ -10,8 +10,9 @@ namespace {
 Text PageLike(size_t bytes) {
   Text page;
   while (page.size() < bytes) {
-    page += u"<tr><td class=docleft width=1%><a href=#EntityMove>EntityMove</a></td>"
-            u"<td class=docright>Moves an entity.</td></tr>\r";
+    page +=
+        u"<tr><td class=docleft width=1%><a href=#EntityMove>EntityMove</a></td>"
+        u"<td class=docright>Moves an entity.</td></tr>\r";
   }
   return page;
 }

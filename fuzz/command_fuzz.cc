@@ -176,8 +176,8 @@ PlainRecord ReadPlainly(const Text& text) {
   }
   r.Command = page.Nth(u"td", u"align=\"left\" valign=\"top\"", label);
 
-  const PlainPage table(
-      page.Nth(u"table", u"cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\"", 0));
+  const PlainPage table(page.Nth(
+      u"table", u"cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\"", 0));
   r.CommandInfo = table.Nth(u"td", u"NULL", 0);
 
   if (today) {
@@ -198,7 +198,8 @@ PlainRecord ReadPlainly(const Text& text) {
 }
 
 bool IsCommandPlainly(const Text& name) {
-  const bool template_page = name.size() >= 8 && kelvara::LowerText(name.substr(0, 8)) == u"template";
+  const bool template_page =
+      name.size() >= 8 && kelvara::LowerText(name.substr(0, 8)) == u"template";
   const bool ellipsis = name.size() >= 3 && name.substr(name.size() - 3) == u"...";
   return !template_page && !ellipsis;
 }

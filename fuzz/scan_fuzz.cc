@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Check(TextFromBytes(b.GetParameter(BytesFromText(attribute))) == e.GetParameter(attribute));
   }
   Check(TextFromBytes(byte_parser->GetElementContent(BytesFromText(name), BytesFromText(parameters),
-                                               index)) == content);
+                                                     index)) == content);
   Check(byte_parser->GetElements(BytesFromText(name), BytesFromText(parameters)).size() ==
         matches.size());
   return 0;

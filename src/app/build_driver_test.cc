@@ -73,13 +73,17 @@ TEST_F(BuildDriverTest, EachRefusedFolderIsSaidAndAskedAgain) {
   ScriptedHost person({At("missing"), At("maxide.exe.txt"), At("empty"), u""});
   const Outcome run = RunWith(person);
   EXPECT_EQ(run.status, 0);  // hints are no problems of the run
-  EXPECT_EQ(run.out, kBanner + "Invalid Path!\r\nInvalid Path!\r\nInvalid Path!\r\n"
-                               "Exiting in 2 seconds..\r\n");
+  EXPECT_EQ(run.out, kBanner +
+                         "Invalid Path!\r\nInvalid Path!\r\nInvalid Path!\r\n"
+                         "Exiting in 2 seconds..\r\n");
   const std::string folder = (dir_ / "").generic_string();
-  EXPECT_EQ(run.err,
-            "kelvara-docs: '" + folder + "missing' is not a BlitzMax folder: it does not exist\n"
-            "kelvara-docs: '" + folder + "maxide.exe.txt' is not a BlitzMax folder: it is a file\n"
-            "kelvara-docs: '" + folder + "empty' is not a BlitzMax folder: it holds no maxide.exe\n");
+  EXPECT_EQ(run.err, "kelvara-docs: '" + folder +
+                         "missing' is not a BlitzMax folder: it does not exist\n"
+                         "kelvara-docs: '" +
+                         folder +
+                         "maxide.exe.txt' is not a BlitzMax folder: it is a file\n"
+                         "kelvara-docs: '" +
+                         folder + "empty' is not a BlitzMax folder: it holds no maxide.exe\n");
   EXPECT_EQ(person.pauses(), std::vector<int32_t>{2000});
 }
 

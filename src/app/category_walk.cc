@@ -66,7 +66,8 @@ Listing ListingOf(std::string page_text, bool first) {
 // The wiki host + every member link.
 std::vector<Text> MemberAddresses(const Listing& listing) {
   std::vector<Text> members;
-  for (const std::string& href : listing.members) members.push_back(WikiHost() + TextFromBytes(href));
+  for (const std::string& href : listing.members)
+    members.push_back(WikiHost() + TextFromBytes(href));
   return members;
 }
 
@@ -218,7 +219,8 @@ WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& prob
   size_t found = 0;
   {
     Walk walk(http, report, problems, records_budget);
-    if (!walk.Run()) return walk.over_budget() ? WalkOutcome::kOverBudget : WalkOutcome::kUnreachable;
+    if (!walk.Run())
+      return walk.over_budget() ? WalkOutcome::kOverBudget : WalkOutcome::kUnreachable;
     found = walk.found();
   }
   PrintLine(kSeparatorLine);

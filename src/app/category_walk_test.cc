@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_list.h"
-#include "commands/command.h"
 #include "base/list.h"
+#include "commands/command.h"
+#include "commands/command_list.h"
 
 namespace kelvara {
 namespace {
@@ -54,7 +54,7 @@ TEST(SortCommandsTest, StableOrdinalOrderByName) {
   SortList(list, true, CompareCommandNames);
   std::vector<std::string> order;
   for (const auto& command : list) order.push_back(command->Name + "@" + command->URL);
-  const std::vector<std::string> expected = {"@u2",  "B@u1",  "EntityMove@u5", "Z@u8", "a@u4",
+  const std::vector<std::string> expected = {"@u2",  "B@u1",  "EntityMove@u5", "Z@u8",   "a@u4",
                                              "a@u6", "ab@u3", "b@u0",          "\xC9@u7"};
   EXPECT_EQ(order, expected);
   EXPECT_EQ(CompareCommandNames(*list[4], *list[5]), 0);  // equal names

@@ -28,7 +28,8 @@ std::string AddressList(const std::vector<std::string>& addresses) {
   std::string list;
   const size_t shown = std::min(addresses.size(), FetchReport::kAddressesShown);
   for (size_t i = 0; i < shown; ++i) list += (i == 0 ? "" : ", ") + addresses[i];
-  if (addresses.size() > shown) list += " and " + std::to_string(addresses.size() - shown) + " more";
+  if (addresses.size() > shown)
+    list += " and " + std::to_string(addresses.size() - shown) + " more";
   return list;
 }
 
@@ -83,7 +84,7 @@ std::string FailuresSaid(const std::map<std::string, size_t>& by_failure) {
 }  // namespace
 
 void FetchReport::Add(const FetchedPage& page, PageRole role) {
-  Tally* tally = role == PageRole::kCategory ? &categories_
+  Tally* tally = role == PageRole::kCategory  ? &categories_
                  : role == PageRole::kCommand ? &commands_
                                               : nullptr;
   const std::string failure = FailureOf(page);
@@ -98,9 +99,7 @@ void FetchReport::Add(const FetchedPage& page, PageRole role) {
     case FetchOutcome::kComplete:
       if (page.status != 200) by_status_[page.status].push_back(ShownWithTries(page));
       return;
-    case FetchOutcome::kTooLarge:
-      cut_.push_back(Shown(page.url));
-      return;
+    case FetchOutcome::kTooLarge: cut_.push_back(Shown(page.url)); return;
     case FetchOutcome::kNoTls:
       refused_over_tls_[HostOf(page) + ": " + ReasonOf(page)].push_back(Shown(page.url));
       return;
@@ -127,20 +126,19 @@ std::vector<std::string> FetchReport::Lines() const {
     lines.push_back(reason + "; " + AddressList(addresses) + " not fetched");
   }
   for (const auto& [status, addresses] : by_status_) {
-    const std::string answer =
-        status == 0 ? "answered without a status line" : "answered with status " + std::to_string(status);
-    lines.push_back(Pages(addresses.size()) + " " + answer + ": " +
-                    AddressList(addresses));
+    const std::string answer = status == 0 ? "answered without a status line"
+                                           : "answered with status " + std::to_string(status);
+    lines.push_back(Pages(addresses.size()) + " " + answer + ": " + AddressList(addresses));
   }
   if (!cut_.empty()) {
-    lines.push_back(Pages(cut_.size()) + " passed " +
-                    std::to_string(kMaxBodyBytes >> 20) + " MiB and " +
-                    (cut_.size() == 1 ? "was" : "were") + " cut there: " + AddressList(cut_));
+    lines.push_back(Pages(cut_.size()) + " passed " + std::to_string(kMaxBodyBytes >> 20) +
+                    " MiB and " + (cut_.size() == 1 ? "was" : "were") +
+                    " cut there: " + AddressList(cut_));
   }
   if (!nameless_.empty()) {
-    lines.push_back(Pages(nameless_.size(), "command") +
-                    " gave no command name (the wiki's markup may have changed): " +
-                    AddressList(nameless_));
+    lines.push_back(
+        Pages(nameless_.size(), "command") +
+        " gave no command name (the wiki's markup may have changed): " + AddressList(nameless_));
   }
   return lines;
 }

@@ -77,8 +77,8 @@ TEST(FetchReportTest, NamesTenAddressesAtMost) {
     report.Add(Page("P" + std::to_string(i), FetchOutcome::kComplete, 503), PageRole::kCommand);
     if (i < 10) shown += (i == 0 ? "" : ", ") + Shown("P" + std::to_string(i));
   }
-  EXPECT_EQ(report.Lines(), std::vector<std::string>{
-                                 "13 pages answered with status 503: " + shown + " and 3 more"});
+  EXPECT_EQ(report.Lines(), std::vector<std::string>{"13 pages answered with status 503: " + shown +
+                                                     " and 3 more"});
 }
 
 TEST(FetchReportTest, CommandPagesThatAnswered200WithoutAName) {
@@ -99,9 +99,10 @@ TEST(FetchReportTest, CommandPagesThatAnswered200WithoutAName) {
     if (i < 10) shown += (i == 0 ? "" : ", ") + Shown("N" + std::to_string(i));
   }
   // The records stay: they count as kept commands.
-  EXPECT_EQ(many.Lines(), std::vector<std::string>{
-                                "12 command pages gave no command name (the wiki's markup may "
-                                "have changed): " + shown + " and 2 more"});
+  EXPECT_EQ(many.Lines(),
+            std::vector<std::string>{"12 command pages gave no command name (the wiki's markup may "
+                                     "have changed): " +
+                                     shown + " and 2 more"});
 }
 
 TEST(FetchReportTest, UnreachableLineNamesTheHostAndTheReason) {
@@ -109,7 +110,8 @@ TEST(FetchReportTest, UnreachableLineNamesTheHostAndTheReason) {
             "cannot reach wiki.test (the name does not resolve); nothing was changed");
   EXPECT_EQ(UnreachableLine(Page("X", FetchOutcome::kNoConnection, 0, SocketFailure::kTimedOut)),
             "cannot reach wiki.test (the connection timed out); nothing was changed");
-  FetchedPage refused_on_443 = Page("X", FetchOutcome::kNoConnection, 0, SocketFailure::kRefused, 3);
+  FetchedPage refused_on_443 =
+      Page("X", FetchOutcome::kNoConnection, 0, SocketFailure::kRefused, 3);
   refused_on_443.secure = true;
   EXPECT_EQ(UnreachableLine(refused_on_443),
             "cannot reach wiki.test (the connection was refused over HTTPS); nothing was changed");
@@ -138,8 +140,9 @@ TEST(FetchReportTest, NothingFoundLineSaysWhatThePagesGave) {
         {Page("B", FetchOutcome::kNoConnection, 0, SocketFailure::kReset), PageRole::kCategory}},
        "2 category pages: 1 answered 503 and 1 could not be fetched (the connection was reset)"},
       {"no member listed",
-       {category("A", 200), category("B", 200), {Page("B2", FetchOutcome::kComplete),
-                                                 PageRole::kListing}},
+       {category("A", 200),
+        category("B", 200),
+        {Page("B2", FetchOutcome::kComplete), PageRole::kListing}},
        "no category page listed a command page"},
       {"every command page failing",
        {category("A", 200), command(Page("X", FetchOutcome::kComplete, 404)),

@@ -1,11 +1,11 @@
 #include "app/output_phase.h"
 
 #include "app/build_driver.h"
+#include "host/console.h"
+#include "io/paths.h"
 #include "output/html_generator.h"
 #include "output/keyword_file.h"
 #include "output/logo.h"
-#include "host/console.h"
-#include "io/paths.h"
 
 namespace kelvara {
 

@@ -21,9 +21,9 @@ size_t PlainRunInBlocks(const char* in, size_t size) {
   const __m128i nul = _mm_setzero_si128();
   for (; i + 16 <= size; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i ends = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
-        _mm_cmpeq_epi8(chunk, nul));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                     _mm_cmpeq_epi8(chunk, nul));
     if (_mm_movemask_epi8(ends) != 0) return i;
   }
 #endif
@@ -56,9 +56,9 @@ size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
   const __m128i nul = _mm_setzero_si128();
   for (; i + 32 <= size; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i ends = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
-        _mm_cmpeq_epi8(chunk, nul));
+    const __m128i ends =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                     _mm_cmpeq_epi8(chunk, nul));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
     if (mask == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), chunk);

@@ -12,16 +12,13 @@ size_t SequenceLength(std::string_view s, size_t i, char16_t* out) {
     *out = static_cast<char16_t>(b0);
     return 1;
   }
-  const auto cont = [&](size_t k) {
-    return k < s.size() && (byte(k) & 0xC0) == 0x80;
-  };
+  const auto cont = [&](size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
   if (b0 >= 0xC2 && b0 < 0xE0 && cont(i + 1)) {
     *out = static_cast<char16_t>(((b0 & 0x1F) << 6) | (byte(i + 1) & 0x3F));
     return 2;
   }
   if (b0 >= 0xE0 && b0 < 0xF0 && cont(i + 1) && cont(i + 2)) {
-    const unsigned c = ((b0 & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) |
-                       (byte(i + 2) & 0x3F);
+    const unsigned c = ((b0 & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
     const bool surrogate = c >= 0xD800 && c < 0xE000;
     if (c >= 0x800 && !surrogate) {
       *out = static_cast<char16_t>(c);
@@ -74,8 +71,8 @@ std::string Utf8FromText(TextView text) {
     const char16_t c = text[i];
     if (c >= 0xDC80 && c <= 0xDCFF) {
       out += static_cast<char>(0x80 | (c & 0x7F));
-    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() &&
-               text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] < 0xE000) {
       AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else {

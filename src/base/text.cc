@@ -127,8 +127,7 @@ char16_t LowerChar(char16_t c) {
   if (c < 0xC0) return (c >= u'A' && c <= u'Z') ? c + 32 : c;
   const LowerPair* end = kLowerTable + kLowerTableSize;
   const LowerPair* it = std::lower_bound(
-      kLowerTable, end, c,
-      [](const LowerPair& pair, char16_t key) { return pair.upper < key; });
+      kLowerTable, end, c, [](const LowerPair& pair, char16_t key) { return pair.upper < key; });
   return (it != end && it->upper == c) ? it->lower : c;
 }
 
@@ -147,9 +146,7 @@ std::string LowerText(std::string_view text) {
 bool EqualIgnoringCase(TextView a, TextView b) { return EqualLowered(a, b); }
 bool EqualIgnoringCase(std::string_view a, std::string_view b) { return EqualLowered(a, b); }
 
-Text CharText(int32_t code) {
-  return Text(1, static_cast<char16_t>(code & 0xFFFF));
-}
+Text CharText(int32_t code) { return Text(1, static_cast<char16_t>(code & 0xFFFF)); }
 
 Text TextFromBytes(std::string_view bytes) {
   Text text(bytes.size(), u'\0');

@@ -27,15 +27,14 @@ struct FindCase {
 
 TEST(FindTextTest, Table) {
   const FindCase cases[] = {
-      {u"abc", u"", 1, 1},     {u"abc", u"", 4, 4},  {u"abc", u"", 5, 0},
-      {u"abc", u"c", 0, 3},    {u"abc", u"c", -7, 3}, {u"abc", u"abcd", 1, 0},
-      {u"aXbX", u"X", 3, 4},   {u"aXbX", u"X", 1, 2}, {u"abc", u"A", 1, 0},
-      {u"", u"", 1, 1},        {u"", u"a", 1, 0},     {u"abab", u"ab", 2, 3},
+      {u"abc", u"", 1, 1},   {u"abc", u"", 4, 4},     {u"abc", u"", 5, 0},   {u"abc", u"c", 0, 3},
+      {u"abc", u"c", -7, 3}, {u"abc", u"abcd", 1, 0}, {u"aXbX", u"X", 3, 4}, {u"aXbX", u"X", 1, 2},
+      {u"abc", u"A", 1, 0},  {u"", u"", 1, 1},        {u"", u"a", 1, 0},     {u"abab", u"ab", 2, 3},
   };
   for (const FindCase& c : cases) {
     EXPECT_EQ(FindText(c.text, c.pattern, c.start), c.expected)
-        << "text '" << BytesFromText(c.text) << "' pattern '"
-        << BytesFromText(c.pattern) << "' start " << c.start;
+        << "text '" << BytesFromText(c.text) << "' pattern '" << BytesFromText(c.pattern)
+        << "' start " << c.start;
   }
 }
 
@@ -48,11 +47,11 @@ struct SubCase {
 
 TEST(SubTextTest, Table) {
   const SubCase cases[] = {
-      {u"abcdef", 2, 3, u"bcd"}, {u"abc", 3, 5, u"c"},     {u"abc", 3, -1, u"c"},
-      {u"abc", 4, -1, u""},      {u"abc", 0, 2, u"a"},     {u"abc", 0, -1, u" abc"},
-      {u"abc", -1, -1, u"  abc"}, {u"abc", 2, 0, u""},     {u"abc", 9, 5, u""},
-      {u"abc", -3, 2, u""},      {u"abc", -1, 3, u"a"},    {u"", 1, -1, u""},
-      {u"", 0, -1, u" "},        {u"abc", 1, 100, u"abc"},
+      {u"abcdef", 2, 3, u"bcd"},  {u"abc", 3, 5, u"c"},     {u"abc", 3, -1, u"c"},
+      {u"abc", 4, -1, u""},       {u"abc", 0, 2, u"a"},     {u"abc", 0, -1, u" abc"},
+      {u"abc", -1, -1, u"  abc"}, {u"abc", 2, 0, u""},      {u"abc", 9, 5, u""},
+      {u"abc", -3, 2, u""},       {u"abc", -1, 3, u"a"},    {u"", 1, -1, u""},
+      {u"", 0, -1, u" "},         {u"abc", 1, 100, u"abc"},
   };
   for (const SubCase& c : cases) {
     EXPECT_EQ(SubText(c.text, c.pos, c.count), c.expected)
@@ -79,16 +78,15 @@ struct ReplaceCase {
 TEST(ReplaceAllTest, Table) {
   const ReplaceCase cases[] = {
       {u"a'b'", u"'", u"\"", u"a\"b\""},  // the apostrophe rule of FixQuotes
-      {u"aaa", u"aa", u"b", u"ba"},        // no overlap
-      {u"aa", u"a", u"aa", u"aaaa"},       // replacements are not searched again
+      {u"aaa", u"aa", u"b", u"ba"},       // no overlap
+      {u"aa", u"a", u"aa", u"aaaa"},      // replacements are not searched again
       {u"abc", u"", u"x", u"abc"},
       {u"abc", u"z", u"x", u"abc"},
       {u"<!--L--><!--L-->", u"<!--L-->", u"", u""},
       {u"", u"a", u"b", u""},
   };
   for (const ReplaceCase& c : cases) {
-    EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.with), c.expected)
-        << BytesFromText(c.text);
+    EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.with), c.expected) << BytesFromText(c.text);
   }
 }
 
@@ -103,12 +101,11 @@ TEST(LowerTextTest, TableHasTheUnicode51PairsInOrder) {
 
 TEST(LowerTextTest, MapsEachCharacterOnItsOwn) {
   const std::pair<char16_t, char16_t> cases[] = {
-      {u'A', u'a'},       {u'Z', u'z'},       {u'@', u'@'},       {u'[', u'['},
-      {0x00B5, 0x00B5},   {0x00C0, 0x00E0},   {0x00DE, 0x00FE},   {0x0130, 0x0069},
-      {0x0178, 0x00FF},   {0x0391, 0x03B1},   {0x0410, 0x0430},   {0x1E9E, 0x00DF},
-      {0x212A, 0x006B},   {0x24B6, 0x24D0},   {0xFF21, 0xFF41},   {0x00D7, 0x00D7},
-      {0x00DF, 0x00DF},   {0x0524, 0x0524},   {0x2C70, 0x2C70},   {0xA660, 0xA660},
-      {0x13A0, 0x13A0},   {0x13F5, 0x13F5},   {0xFF3A, 0xFF5A},   {0xFF3B, 0xFF3B},
+      {u'A', u'a'},     {u'Z', u'z'},     {u'@', u'@'},     {u'[', u'['},     {0x00B5, 0x00B5},
+      {0x00C0, 0x00E0}, {0x00DE, 0x00FE}, {0x0130, 0x0069}, {0x0178, 0x00FF}, {0x0391, 0x03B1},
+      {0x0410, 0x0430}, {0x1E9E, 0x00DF}, {0x212A, 0x006B}, {0x24B6, 0x24D0}, {0xFF21, 0xFF41},
+      {0x00D7, 0x00D7}, {0x00DF, 0x00DF}, {0x0524, 0x0524}, {0x2C70, 0x2C70}, {0xA660, 0xA660},
+      {0x13A0, 0x13A0}, {0x13F5, 0x13F5}, {0xFF3A, 0xFF5A}, {0xFF3B, 0xFF3B},
   };
   for (const auto& [upper, lower] : cases) {
     EXPECT_EQ(LowerText(Text(1, upper)), Text(1, lower)) << std::hex << int{upper};

@@ -50,8 +50,8 @@ int TCommand::ReadPage(std::string page) {
 }
 
 size_t TCommand::TextSize() const {
-  return Name.size() + Command.size() + CommandInfo.size() + Description.size() +
-         Example.size() + URL.size();
+  return Name.size() + Command.size() + CommandInfo.size() + Description.size() + Example.size() +
+         URL.size();
 }
 
 int TCommand::ReadFields(std::string page) {
@@ -100,8 +100,7 @@ int TCommand::GetCommandInfo(const ByteWebParser& page) {
   // elements inside it are listed.
   auto table = ByteWebParser::Create();
   table->LoadFromString(page.GetElementContent(
-      "table", FixQuotes("cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"),
-      0));
+      "table", FixQuotes("cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"), 0));
   CommandInfo = table->GetElementContent("td", "NULL", 0);
   return 0;
 }

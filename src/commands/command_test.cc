@@ -27,8 +27,7 @@ struct PageParts {
   std::string example = "<pre class=\"de1\">EntityMove(e)Flip()</pre>";
 
   std::string Page() const {
-    return "<html><body>" + heading + summary + syntax + description + example +
-           "</body></html>";
+    return "<html><body>" + heading + summary + syntax + description + example + "</body></html>";
   }
 };
 
@@ -62,8 +61,8 @@ TEST_F(CommandPageTest, FillsEveryFieldFromTheMarkup) {
 
 TEST_F(CommandPageTest, KeepOrDropByName) {
   const std::pair<const char*, bool> cases[] = {
-      {"Template:Entity", false}, {"TEMPLATE", false}, {"templates overview", false},
-      {"More commands...", false}, {"Templ", true},    {"Temp", true},
+      {"Template:Entity", false},  {"TEMPLATE", false}, {"templates overview", false},
+      {"More commands...", false}, {"Templ", true},     {"Temp", true},
       {"Two dots..", true},        {"", true},          {"A template", true},
   };
   for (const auto& [name, kept] : cases) {
@@ -120,8 +119,7 @@ TEST_F(CommandPageTest, DescriptionRule) {
       {heading(" Description ") + "<P>capital P</P>", "Moves an entity."},
       {heading(" Description ") + "<p>first</p>" + heading(" description ") + "<p>last</p>",
        "last"},
-      {heading(" Description ") + "<p>kept</p>" + heading(" description ") + "<ul>x</ul>",
-       "kept"},
+      {heading(" Description ") + "<p>kept</p>" + heading(" description ") + "<ul>x</ul>", "kept"},
       {heading(" Description ") + "<p class=\"x\">attributes</p>", "attributes"},
   };
   for (const Case& c : cases) {
@@ -165,7 +163,7 @@ TEST_F(CommandPageTest, AnEmptyPageGivesAnEmptyRecordThatIsKept) {
   EXPECT_EQ(Read(""), "'' done.\r\n");
   ASSERT_EQ(CommandList().size(), 1u);
   for (const std::string* field : {&record_->Name, &record_->Command, &record_->CommandInfo,
-                            &record_->Description, &record_->Example}) {
+                                   &record_->Description, &record_->Example}) {
     EXPECT_EQ(*field, "");
   }
 }
@@ -207,8 +205,10 @@ TEST_F(CommandPageTest, FetchesOnlyFromTheWikiHost) {
   ::testing::internal::CaptureStdout();
   const auto fetched = TCommand::Create(WikiHost() + u"/wiki/index.php?title=Fetched");
   const Text elsewhere[] = {
-      WikiHost() + u".elsewhere.example/x", WikiHost() + u"http://evil.example/x",
-      WikiHost() + u":8080/x", WikiHost() + u"@evil.example/x",
+      WikiHost() + u".elsewhere.example/x",
+      WikiHost() + u"http://evil.example/x",
+      WikiHost() + u":8080/x",
+      WikiHost() + u"@evil.example/x",
   };
   for (const Text& url : elsewhere) {
     const auto record = TCommand::Create(url);
@@ -220,8 +220,7 @@ TEST_F(CommandPageTest, FetchesOnlyFromTheWikiHost) {
   EXPECT_EQ(wiki.asked[0], u"http::" + WikiHost() + u"/wiki/index.php?title=Fetched");
   EXPECT_EQ(fetched->Name, "Fetched");
   EXPECT_EQ(fetched->Example, "ab");  // lines joined without line ends
-  EXPECT_EQ(console,
-            "'Fetched' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n");
+  EXPECT_EQ(console, "'Fetched' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n");
   EXPECT_EQ(CommandList().size(), 5u);
 }
 

@@ -21,8 +21,8 @@ bool Holds(std::string_view text, std::string_view part) {
 }
 
 bool IsDescriptionHeading(const ByteWebParser& page, const ByteElement& element) {
-  const bool headline = EqualIgnoringCase(element.Name, "span") &&
-                        ClassListHolds(element.Parameters, "mw-headline");
+  const bool headline =
+      EqualIgnoringCase(element.Name, "span") && ClassListHolds(element.Parameters, "mw-headline");
   return (headline || IsHeadingName(element.Name, '2')) &&
          LowerText(TagsRemoved(element.GetContent(page.PageData))) == "description";
 }
@@ -53,14 +53,12 @@ std::string TagsRemoved(std::string_view markup) {
 std::string AttributeValue(std::string_view parameters, std::string_view name) {
   const std::string lower = LowerText(parameters);
   const std::string pattern = std::string(name) + "=\"";
-  for (size_t at = lower.find(pattern); at != std::string::npos;
-       at = lower.find(pattern, at + 1)) {
+  for (size_t at = lower.find(pattern); at != std::string::npos; at = lower.find(pattern, at + 1)) {
     if (at != 0 && lower[at - 1] != ' ') continue;
     const size_t start = at + pattern.size();
     const size_t end = parameters.find('"', start);
-    return std::string(
-        parameters.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                               : end - start));
+    return std::string(parameters.substr(
+        start, end == std::string_view::npos ? std::string_view::npos : end - start));
   }
   return std::string();
 }
@@ -108,7 +106,8 @@ std::string TodaysListingRegion(const ByteWebParser& page) {
   int depth = 1;
   for (size_t at = text.find('<', start); at != std::string_view::npos;
        at = text.find('<', at + 1)) {
-    if (HasAt(text, at, "</div") && --depth == 0) return std::string(text.substr(start, at - start));
+    if (HasAt(text, at, "</div") && --depth == 0)
+      return std::string(text.substr(start, at - start));
     if (HasAt(text, at, "<div")) ++depth;
   }
   return std::string(text.substr(std::min(start, text.size())));
@@ -134,8 +133,7 @@ ListingTrail::ListingTrail(Text first) { read_.push_back(std::move(first)); }
 Text ListingTrail::Follow(const Listing& listing) {
   if (listing.next.empty() || read_.size() >= kMostPages) return Text();
   Text address = ListingAddress(listing.next);
-  if (!IsWikiAddress(address) ||
-      std::find(read_.begin(), read_.end(), address) != read_.end()) {
+  if (!IsWikiAddress(address) || std::find(read_.begin(), read_.end(), address) != read_.end()) {
     return Text();
   }
   read_.push_back(address);

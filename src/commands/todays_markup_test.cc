@@ -26,19 +26,21 @@ const char16_t kTemplateTitle[] =
 Text EditLink(const char16_t* section) {
   return u"<span class=\"mw-editsection\"><span class=\"mw-editsection-bracket\">[</span>"
          u"<a href=\"/wiki/index.php?title=CreateTimer&amp;action=edit&amp;section=1\" "
-         u"title=\"Edit section: " + Text(section) + u"\"><span>edit</span></a>"
+         u"title=\"Edit section: " +
+         Text(section) +
+         u"\"><span>edit</span></a>"
          u"<span class=\"mw-editsection-bracket\">]</span></span>";
 }
 
 Text Heading139(const char16_t* text) {
-  return u"<h2><span class=\"mw-headline\" id=\"" + Text(text) + u"\">" + Text(text) +
-         u"</span>" + EditLink(text) + u"</h2>";
+  return u"<h2><span class=\"mw-headline\" id=\"" + Text(text) + u"\">" + Text(text) + u"</span>" +
+         EditLink(text) + u"</h2>";
 }
 
 Text Heading142(const char16_t* text, const char16_t* level = u"2") {
-  return u"<div class=\"mw-heading mw-heading" + Text(level) + u"\"><h" + Text(level) +
-         u" id=\"" + Text(text) + u"\">" + Text(text) + u"</h" + Text(level) + u">" +
-         EditLink(text) + u"</div>";
+  return u"<div class=\"mw-heading mw-heading" + Text(level) + u"\"><h" + Text(level) + u" id=\"" +
+         Text(text) + u"\">" + Text(text) + u"</h" + Text(level) + u">" + EditLink(text) +
+         u"</div>";
 }
 
 const char16_t kSyntax[] =
@@ -63,8 +65,7 @@ class TodaysCommandPageTest : public ::testing::Test {
   // The record made from `page`, and the console line it printed.
   std::shared_ptr<TCommand> Read(const Text& page) {
     ::testing::internal::CaptureStdout();
-    auto record =
-        TCommand::Create(u"www.kelvara.com/wiki/index.php?title=X", BytesFromText(page));
+    auto record = TCommand::Create(u"www.kelvara.com/wiki/index.php?title=X", BytesFromText(page));
     console_ = ::testing::internal::GetCapturedStdout();
     return record;
   }
@@ -106,25 +107,29 @@ TEST_F(TodaysCommandPageTest, DescriptionFollowsItsHeadingInEitherForm) {
     const char16_t* description;
   };
   const Case cases[] = {
-      {"1.39: span heading, edit link between", Heading139(u"Parameters") +
-       u"<ul><li>hertz</li></ul>" + Heading139(u"Description") + u"<p>Ticks <b>hertz</b> times.</p>",
+      {"1.39: span heading, edit link between",
+       Heading139(u"Parameters") + u"<ul><li>hertz</li></ul>" + Heading139(u"Description") +
+           u"<p>Ticks <b>hertz</b> times.</p>",
        u"Ticks <b>hertz</b> times."},
-      {"1.42: h2 in its wrapper", Heading142(u"Parameters") + u"<ul><li>hertz</li></ul>" +
-       Heading142(u"Description") + u"<p class=\"x\">Ticks.</p>",
+      {"1.42: h2 in its wrapper",
+       Heading142(u"Parameters") + u"<ul><li>hertz</li></ul>" + Heading142(u"Description") +
+           u"<p class=\"x\">Ticks.</p>",
        u"Ticks."},
       {"1.42: an h3 heading", Heading142(u"Description", u"3") + u"<p>Third level.</p>",
        u"Third level."},
       {"markup and case in the heading", u"<h2 id=\"d\"><i> DESCRIPTION </i></h2><p>Upper.</p>",
        u"Upper."},
-      {"another heading before the paragraph", Heading142(u"Description") +
-       Heading142(u"Example") + u"<p>Of the example.</p>",
+      {"another heading before the paragraph",
+       Heading142(u"Description") + Heading142(u"Example") + u"<p>Of the example.</p>",
        u"Creates a timer."},
-      {"the first description heading counts", Heading142(u"Description") + u"<div>x</div>" +
-       Heading142(u"Example") + Heading142(u"Description") + u"<p>Second.</p>",
+      {"the first description heading counts",
+       Heading142(u"Description") + u"<div>x</div>" + Heading142(u"Example") +
+           Heading142(u"Description") + u"<p>Second.</p>",
        u"Creates a timer."},
       {"a heading of another text", Heading142(u"Descriptions") + u"<p>Plural.</p>",
        u"Creates a timer."},
-      {"a span without mw-headline", u"<div><span class=\"toctext\">Description</span></div>"
+      {"a span without mw-headline",
+       u"<div><span class=\"toctext\">Description</span></div>"
        u"<p>Table of contents.</p>",
        u"Creates a timer."},
       {"an h1 is no description heading", u"<h1 id=\"Description\">Description</h1><p>No.</p>",
@@ -171,8 +176,8 @@ TEST_F(TodaysCommandPageTest, OneMarkerDecidesForTheWholePage) {
        u"Later."},
       {page_2009 + u"<!-- mw-first-heading -->", PageMarkup::kToday, u"Mixed", u"Later."},
       {page_2009 + u"<i>mw-page-title-main</i>", PageMarkup::kToday, u"Mixed", u"Later."},
-      {page_2009 + u"<i>mw-headline mw-head mw-first</i>", PageMarkup::k2009,
-       u"<span>Mixed</span>", u"Creates a timer."},
+      {page_2009 + u"<i>mw-headline mw-head mw-first</i>", PageMarkup::k2009, u"<span>Mixed</span>",
+       u"Creates a timer."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CommandPageMarkup(BytesFromText(c.page)), c.markup) << BytesFromText(c.page);
@@ -216,8 +221,11 @@ Text Listing139(const Text& navigation) {
          u"<li><a href=\"/wiki/index.php?title=CreateTimer\" title=\"CreateTimer\">CreateTimer</a>"
          u"</li></ul></div><div class=\"mw-category-group\"><h3>M</h3><ul>"
          u"<li><a href=\"/wiki/index.php?title=Millisecs\" title=\"Millisecs\">Millisecs</a>"
-         u"</li></ul></div></div></div>" + navigation + u"</div>"
-         u"<div class=\"printfooter\"><a href=\"/wiki/index.php?title=Category:Timing\">x</a></div>";
+         u"</li></ul></div></div></div>" +
+         navigation +
+         u"</div>"
+         u"<div class=\"printfooter\"><a "
+         u"href=\"/wiki/index.php?title=Category:Timing\">x</a></div>";
 }
 
 const char16_t kNavigation[] =
@@ -239,8 +247,8 @@ TEST(TodaysCategoryPageTest, ListingWithLetterGroupsAndNavigation) {
       {Listing139(kNavigation), PageMarkup::kToday,
        u"/wiki/index.php?title=Category:Timing&amp;pagefrom=NEXT%0ANext#mw-pages"},
       // A 2009 table region wins: the page is read as before.
-      {u"<table><tr valign=\"top\"><td>old</td></tr></table>" + Listing139(u""),
-       PageMarkup::k2009, u""},
+      {u"<table><tr valign=\"top\"><td>old</td></tr></table>" + Listing139(u""), PageMarkup::k2009,
+       u""},
   };
   for (const Case& c : cases) {
     const auto page = Scanned(c.page);

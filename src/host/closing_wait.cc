@@ -9,8 +9,7 @@ bool WaitsBeforeClosing(int exit_status, bool owns_console_alone, bool input_is_
 }
 
 void WaitBeforeClosingIfAlone(int exit_status) {
-  if (!WaitsBeforeClosing(exit_status, platform::OwnsConsoleAlone(),
-                          platform::InputIsTerminal())) {
+  if (!WaitsBeforeClosing(exit_status, platform::OwnsConsoleAlone(), platform::InputIsTerminal())) {
     return;
   }
   platform::WriteStandard(platform::StandardStream::kError, "Press Enter to close this window.\n");

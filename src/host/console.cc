@@ -25,8 +25,7 @@ std::string ConsoleLineBytes(TextView text) {
 }
 
 void PrintLine(TextView text) {
-  if (!platform::WriteStandard(platform::StandardStream::kOutput,
-                               ConsoleLineBytes(text))) {
+  if (!platform::WriteStandard(platform::StandardStream::kOutput, ConsoleLineBytes(text))) {
     throw TStreamWriteException();
   }
 }

@@ -11,8 +11,8 @@ TEST(ConsoleLineBytesTest, EachCharacterEncodedOnItsOwn) {
   const std::pair<Text, std::string> cases[] = {
       {u"", "\r\n"},
       {u"Path OK!", "Path OK!\r\n"},
-      {Text{0xE9}, "\xC3\xA9\r\n"},                     // a page byte 233
-      {Text{0xC3, 0xA9}, "\xC3\x83\xC2\xA9\r\n"},       // UTF-8 from a page
+      {Text{0xE9}, "\xC3\xA9\r\n"},                // a page byte 233
+      {Text{0xC3, 0xA9}, "\xC3\x83\xC2\xA9\r\n"},  // UTF-8 from a page
       {Text{0x7F, 0x80, 0x7FF, 0x800}, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\r\n"},
       {Text{0xFFFF}, "\xEF\xBF\xBF\r\n"},
       // A surrogate pair is not joined: each half is three bytes.

@@ -28,12 +28,9 @@ struct LineCase {
 };
 
 const LineCase kLineCases[] = {
-    {"a\r\n\r\nb", {u"a", u"", u"b"}},
-    {std::string("x\0y", 3), {u"x", u"y"}},
-    {"last without LF", {u"last without LF"}},
-    {"a\rb\r\r\n", {u"ab"}},
-    {"\xC3\xA9\n", {Text{0xC3, 0xA9}}},
-    {"", {u""}},
+    {"a\r\n\r\nb", {u"a", u"", u"b"}},         {std::string("x\0y", 3), {u"x", u"y"}},
+    {"last without LF", {u"last without LF"}}, {"a\rb\r\r\n", {u"ab"}},
+    {"\xC3\xA9\n", {Text{0xC3, 0xA9}}},        {"", {u""}},
 };
 
 TEST_F(FileStreamTest, ReadLineCases) {
@@ -163,8 +160,8 @@ TEST_F(FileStreamTest, AFullDeviceGivesItsErrorWithTheResult) {
 // A handler of the tests' own: it serves "test" and counts the requests.
 class CountingFactory : public TStreamFactory {
  public:
-  std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol, TextView path,
-                                        bool, bool) override {
+  std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol, TextView path, bool,
+                                        bool) override {
     urls.emplace_back(url);
     paths.emplace_back(path);
     if (protocol != u"test") return nullptr;

@@ -10,9 +10,8 @@ Text NormalizePath(TextView path, bool directory_form) {
     if (FindText(p, u"/", 3) == 0) p += u'/';
   } else {
     const int32_t colon = FindText(p, u":");
-    const bool drive_like =
-        colon != 0 && (colon == static_cast<int32_t>(p.size()) ||
-                       p[static_cast<size_t>(colon)] != u':');
+    const bool drive_like = colon != 0 && (colon == static_cast<int32_t>(p.size()) ||
+                                           p[static_cast<size_t>(colon)] != u':');
     if (drive_like) {
       const int32_t slash = FindText(p, u"/");
       if (slash == 0 || slash > colon + 1) {

@@ -40,8 +40,8 @@ TEST(NormalizePathTest, Table) {
 
 TEST(PathRootTest, Table) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"C:/", u"C:/"},         {u"C:/a/b", u"C:/"},   {u"//server/x", u"//server/"},
-      {u"//server", u""},       {u"/usr/bin", u"/"},   {u"a/b", u""},
+      {u"C:/", u"C:/"},   {u"C:/a/b", u"C:/"}, {u"//server/x", u"//server/"},
+      {u"//server", u""}, {u"/usr/bin", u"/"}, {u"a/b", u""},
       {u"", u""},
   };
   for (const auto& [path, root] : cases) {
@@ -64,8 +64,7 @@ TEST(DirectoryPartTest, Table) {
       {u"C:/", u"C:/"},
       {u"/a", u"/"},
       {u"//server/share/x", u"//server/share"},
-      {u"x\\mod\\kelvara.mod\\engine.mod\\doc\\commands.html",
-       u"x/mod/kelvara.mod/engine.mod/doc"},
+      {u"x\\mod\\kelvara.mod\\engine.mod\\doc\\commands.html", u"x/mod/kelvara.mod/engine.mod/doc"},
   };
   for (const auto& [path, dir] : cases) {
     EXPECT_EQ(DirectoryPart(path), dir) << BytesFromText(path);

@@ -18,9 +18,8 @@ class TStreamFactory {
 
   // A stream for `path` when this handler serves `protocol` (lower case),
   // otherwise no stream.
-  virtual std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol,
-                                                TextView path, bool readable,
-                                                bool writeable) = 0;
+  virtual std::unique_ptr<TStream> CreateStream(TextView url, TextView protocol, TextView path,
+                                                bool readable, bool writeable) = 0;
 
   static TStreamFactory* Head();
   TStreamFactory* Next() const { return _succ; }

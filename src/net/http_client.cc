@@ -187,7 +187,7 @@ HttpClient::Opened HttpClient::Start(TextView host, TextView target, BodyForm fo
       // A connection that broke off during the handshake is a connection
       // failure like any other.
       opened.outcome = opened.tls_failure == TlsFailure::kConnection ? FetchOutcome::kNoConnection
-                                                                      : FetchOutcome::kNoTls;
+                                                                     : FetchOutcome::kNoTls;
       return opened;
     }
     transport = SecureTransport(std::move(session));

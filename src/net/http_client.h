@@ -50,8 +50,8 @@ struct FetchedPage {
   FetchOutcome outcome = FetchOutcome::kComplete;
   SocketFailure failure = SocketFailure::kNone;
   TlsFailure tls_failure = TlsFailure::kNone;  // for kNoTls
-  bool secure = false;  // the last try went over HTTPS
-  int status = 0;  // of the status line; 0 when there was none
+  bool secure = false;                         // the last try went over HTTPS
+  int status = 0;                              // of the status line; 0 when there was none
   // A Retry-After header in seconds, as the answer gave it.
   std::optional<int> retry_after;
   int tries = 1;  // counted by the page fetcher

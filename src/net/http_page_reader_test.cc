@@ -48,8 +48,8 @@ TEST(HttpPageReaderTest, PageTextIsTheBodyWithoutLineEndsWhereverTheBytesAreSpli
   for (const ReadCase& c : cases) {
     for (size_t split = 0; split <= c.response.size(); ++split) {
       const HttpPageReader reader = ReadSplit(c.response, split);
-      SCOPED_TRACE(::testing::Message() << "response " << ::testing::PrintToString(c.response)
-                                        << " split at " << split);
+      SCOPED_TRACE(::testing::Message()
+                   << "response " << ::testing::PrintToString(c.response) << " split at " << split);
       EXPECT_EQ(reader.Page(), c.page);
       EXPECT_EQ(reader.Status(), c.status);
       EXPECT_EQ(reader.StatusLineArrived(), c.status_line);
@@ -95,8 +95,7 @@ TEST(HttpPageReaderTest, KeepsTheFirstLocationAndRetryAfterOfTheHead) {
       {"Location: /status-line\r\n\r\n", std::nullopt, std::nullopt},
       {"HTTP/1.0 200 OK\r\n\r\nLocation: /body\r\n", std::nullopt, std::nullopt},
       // Other headers and a header too long to keep are passed over.
-      {"HTTP/1.0 301 M\r\nLocations: /no\r\nX-Location: /no\r\n\r\n", std::nullopt,
-       std::nullopt},
+      {"HTTP/1.0 301 M\r\nLocations: /no\r\nX-Location: /no\r\n\r\n", std::nullopt, std::nullopt},
       {"HTTP/1.0 301 M\r\nLocation: /" + long_value + "\r\n\r\n", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,7 @@ TEST_F(HttpFactoryTest, SendsExactlyTheRequestLines) {
        "GET /wiki/index.php?title=Category:Timing HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"},
       // The host as written, not its address; no "/" asks for "/".
       {u"http::localhost", "GET / HTTP/1.0\r\nHost: localhost\r\n\r\n"},
-      {u"HTTP::LocalHost/a b?x=1:2",
-       "GET /a b?x=1:2 HTTP/1.0\r\nHost: LocalHost\r\n\r\n"},
+      {u"HTTP::LocalHost/a b?x=1:2", "GET /a b?x=1:2 HTTP/1.0\r\nHost: LocalHost\r\n\r\n"},
   };
   for (const RequestCase& c : cases) {
     ScriptServer server({{"HTTP/1.0 200 OK\r\n\r\nbody"}}, kHttpPort);

@@ -91,8 +91,8 @@ TEST(HttpsTest, ThePageStreamFollowsTheMoveToo) {
 
 // The fetcher's four workers share the client's TLS sessions.
 TEST(HttpsTest, TheFetcherReadsPagesOverTlsOnFourThreads) {
-  const char16_t* titles[] = {u"AppTitle",   u"CameraZoom",    u"CameraRange",
-                              u"BodyMass",   u"AlignToVector", u"AddMeshLayer",
+  const char16_t* titles[] = {u"AppTitle",        u"CameraZoom",     u"CameraRange",
+                              u"BodyMass",        u"AlignToVector",  u"AddMeshLayer",
                               u"Category:Camera", u"Category:Bodies"};
   HttpClient client;
   PageFetcher fetcher(client);

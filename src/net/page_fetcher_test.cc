@@ -76,8 +76,7 @@ TEST(PageFetcherTest, HandsOutPagesInQueueOrderWhateverOrderTheyArriveIn) {
 
 TEST(PageFetcherTest, FailedPagesComeBackInTheirPlaceWithTheirReason) {
   PageServer server({
-      {"/stalls", {{{"HTTP/1.0 200 OK\r\n\r\nfirst half", milliseconds(0)}},
-                   milliseconds(1000)}},
+      {"/stalls", {{{"HTTP/1.0 200 OK\r\n\r\nfirst half", milliseconds(0)}}, milliseconds(1000)}},
       {"/hangs-up", {}},
       {"/missing", {{{"HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\n<p>gone</p>", milliseconds(0)}}}},
       {"/ok", {{{"HTTP/1.0 200 OK\n\nbody", milliseconds(0)}}}},
@@ -100,12 +99,11 @@ TEST(PageFetcherTest, FailedPagesComeBackInTheirPlaceWithTheirReason) {
       {Address("127.0.0.1", "/stalls"), FetchOutcome::kCutShort, SocketFailure::kTimedOut, 200,
        "first half", 3},
       // Nothing listens on this loopback address: refused at once.
-      {Address("127.0.0.2", "/ok"), FetchOutcome::kNoConnection, SocketFailure::kRefused, 0, "",
-       3},
+      {Address("127.0.0.2", "/ok"), FetchOutcome::kNoConnection, SocketFailure::kRefused, 0, "", 3},
       {Address("no-such-host.invalid", "/ok"), FetchOutcome::kNoAddress, SocketFailure::kNone, 0,
        "", 1},
-      {Address("127.0.0.1", "/hangs-up"), FetchOutcome::kNoStatusLine, SocketFailure::kNone, 0,
-       "", 3},
+      {Address("127.0.0.1", "/hangs-up"), FetchOutcome::kNoStatusLine, SocketFailure::kNone, 0, "",
+       3},
       {Address("127.0.0.1", "/missing"), FetchOutcome::kComplete, SocketFailure::kNone, 404,
        "<p>gone</p>", 1},
   };
@@ -187,10 +185,8 @@ TEST(PageFetcherTest, FailuresThatMayPassAreTriedAgainInTheirPlace) {
   };
   const Expected expected[] = {
       {"/gone", 404, "gone", 1},  // the first contact answered: retries stay on
-      {"/busy-once", 200, "busy-once", 2},
-      {"/reset-once", 200, "reset-once", 2},
-      {"/hung-up-twice", 200, "third", 3},
-      {"/slow-down", 200, "slowed", 2},
+      {"/busy-once", 200, "busy-once", 2}, {"/reset-once", 200, "reset-once", 2},
+      {"/hung-up-twice", 200, "third", 3}, {"/slow-down", 200, "slowed", 2},
       {"/always-busy", 503, "busy", 3},
   };
   for (const Expected& e : expected) fetcher.Queue(Address("127.0.0.1", e.target));

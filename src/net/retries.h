@@ -15,8 +15,7 @@ namespace kelvara {
 // 504) gets up to two more tries, after the waits below, or after the
 // seconds of the answer's Retry-After, up to a limit.
 struct RetryPolicy {
-  std::vector<std::chrono::milliseconds> waits{std::chrono::seconds(1),
-                                               std::chrono::seconds(3)};
+  std::vector<std::chrono::milliseconds> waits{std::chrono::seconds(1), std::chrono::seconds(3)};
   std::chrono::milliseconds longest_retry_after = std::chrono::seconds(10);
 };
 

@@ -8,8 +8,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-FetchedPage Page(FetchOutcome outcome, int status = 0,
-                 SocketFailure failure = SocketFailure::kNone, int tries = 1) {
+FetchedPage Page(FetchOutcome outcome, int status = 0, SocketFailure failure = SocketFailure::kNone,
+                 int tries = 1) {
   FetchedPage page;
   page.outcome = outcome;
   page.status = status;

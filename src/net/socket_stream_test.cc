@@ -51,9 +51,7 @@ TEST(SocketStreamTest, ResponseCases) {
       {"head and body",
        {{"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>a</p>\r\n<p>b</p>\r\n"}},
        {u"<p>a</p>", u"<p>b</p>"}},
-      {"head lines ended by LF alone",
-       {{"HTTP/1.0 200 OK\nServer: x\n\nbody\n"}},
-       {u"body"}},
+      {"head lines ended by LF alone", {{"HTTP/1.0 200 OK\nServer: x\n\nbody\n"}}, {u"body"}},
       {"a head line holding only CR ends the head",
        {{"HTTP/1.0 404 Not Found\nServer: x\n\r\nNot here"}},
        {u"Not here"}},
@@ -75,9 +73,7 @@ TEST(SocketStreamTest, ResponseCases) {
   for (const ResponseCase& c : cases) {
     ScriptServer server(c.script);
     EXPECT_EQ(FetchLines(server), c.lines) << c.what;
-    EXPECT_EQ(server.Request(),
-              "GET /page HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
-        << c.what;
+    EXPECT_EQ(server.Request(), "GET /page HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n") << c.what;
   }
 }
 

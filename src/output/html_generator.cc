@@ -2,13 +2,13 @@
 
 #include <cerrno>
 
-#include "commands/command_list.h"
 #include "commands/command.h"
-#include "output/problem.h"
+#include "commands/command_list.h"
 #include "io/c_stream.h"
 #include "io/paths.h"
-#include "platform/platform.h"
 #include "io/stream_factory.h"
+#include "output/problem.h"
+#include "platform/platform.h"
 
 namespace kelvara {
 
@@ -47,10 +47,8 @@ std::string BuildReferencePage(std::string_view page_template, const TList<TComm
 bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
                         TStream& stream, size_t piece_size) {
   ReferencePageWriter writer(
-      commands.size(),
-      [&](size_t i, std::string& bytes) { bytes += IndexRow(*commands[i]); },
-      [&](size_t i, std::string& bytes) { bytes += DetailTable(*commands[i]); },
-      piece_size);
+      commands.size(), [&](size_t i, std::string& bytes) { bytes += IndexRow(*commands[i]); },
+      [&](size_t i, std::string& bytes) { bytes += DetailTable(*commands[i]); }, piece_size);
   return writer.Write(page_template, stream);
 }
 

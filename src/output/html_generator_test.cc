@@ -93,8 +93,7 @@ TEST(ReferencePageTest, WrittenAsBuiltTable) {
   const TList<TCommand> two = {Record("A"), Record("B", "")};
   const TList<TCommand> odd = {
       Record("<!--FUNCTIONS-->", "<!--LIST-->"),
-      Record("<!--LIST-->", "x<!--FUNCTIONS--><!--FUNCTIONS-->", "<!--FUNCTIONS-->",
-             "<!--LIST-->"),
+      Record("<!--LIST-->", "x<!--FUNCTIONS--><!--FUNCTIONS-->", "<!--FUNCTIONS-->", "<!--LIST-->"),
       Record("<!--FUNCTION", "<!--<!--FUNCTIONS--", "-->", "\xFF\r\n"),
   };
   struct Case {
@@ -147,8 +146,8 @@ TEST(ReferencePageTest, WrittenAsBuiltRandomised) {
     const size_t piece_size = 1 + random() % 200;
     testing::RecordingStream stream;
     ASSERT_TRUE(WriteReferencePage(page_template, commands, stream, piece_size));
-    ASSERT_EQ(stream.bytes(), page) << "the template " << page_template
-                                    << ", pieces of " << piece_size << ", round " << round;
+    ASSERT_EQ(stream.bytes(), page)
+        << "the template " << page_template << ", pieces of " << piece_size << ", round " << round;
   }
 }
 

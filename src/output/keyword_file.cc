@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "commands/command_list.h"
 #include "commands/command.h"
-#include "output/problem.h"
+#include "commands/command_list.h"
 #include "io/stream_factory.h"
+#include "output/problem.h"
 
 namespace kelvara {
 

@@ -1,12 +1,12 @@
 #include "output/keyword_file.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 
-#include <gtest/gtest.h>
-
-#include "commands/command_list.h"
 #include "commands/command.h"
+#include "commands/command_list.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -86,8 +86,8 @@ TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
   CommandList() = {Record("Flip", "Flip")};
   const std::string problem = Append();
   // The message shows "/" separators on every platform (Windows' own are "\").
-  EXPECT_NE(problem.find("cannot open the keyword file '" + (dir_ / "commands.txt").generic_string() +
-                         "': No such file or directory"),
+  EXPECT_NE(problem.find("cannot open the keyword file '" +
+                         (dir_ / "commands.txt").generic_string() + "': No such file or directory"),
             std::string::npos)
       << problem;
   EXPECT_FALSE(fs::exists(dir_ / "commands.txt"));

@@ -1,9 +1,9 @@
 #include "output/logo.h"
 
-#include "output/problem.h"
 #include "io/duplicate_file.h"
 #include "io/paths.h"
 #include "io/stream_factory.h"
+#include "output/problem.h"
 
 namespace kelvara {
 namespace {

@@ -47,7 +47,8 @@ TEST_F(CopyLogoTest, ACopyThatCannotBeWrittenIsReported) {
   Put("html/logo.png", "logo");
   fs::create_directories(dir_ / "doc/logo.png");
   EXPECT_EQ(Copy("doc/logo.png"), "kelvara-docs: cannot copy the logo to '" +
-                                      (dir_ / "doc/logo.png").generic_string() + "': Is a directory\n");
+                                      (dir_ / "doc/logo.png").generic_string() +
+                                      "': Is a directory\n");
 }
 
 TEST_F(CopyLogoTest, AMissingDocFolderIsLeftToTheReferencePage) {

@@ -98,8 +98,7 @@ TEST(IsAbsoluteTest, EachPlatformsRoots) {
       {u"", false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::IsAbsolute(c.path), windows ? c.windows : c.posix)
-        << BytesFromText(c.path);
+    EXPECT_EQ(platform::IsAbsolute(c.path), windows ? c.windows : c.posix) << BytesFromText(c.path);
   }
 }
 

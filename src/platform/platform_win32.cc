@@ -3,15 +3,17 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// windows.h first: the others need what it declares.
+// clang-format off
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
 
 // <windows.h> makes this name a macro for its own ANSI and wide pair.
 #undef ReplaceFile
@@ -144,8 +146,7 @@ void KeepFreedMemory() {}
 Text ProgramFilePath() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(),
-                                       static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return Text();
     if (n < buffer.size()) return FromWide(std::wstring_view(buffer.data(), n));
     buffer.resize(buffer.size() * 2);
@@ -159,15 +160,13 @@ Text CurrentFolder() {
   return PortablePath(std::wstring_view(buffer.data(), n));
 }
 
-bool ChangeFolder(TextView path) {
-  return SetCurrentDirectoryW(NativePath(path).c_str()) != 0;
-}
+bool ChangeFolder(TextView path) { return SetCurrentDirectoryW(NativePath(path).c_str()) != 0; }
 
 bool WriteStandard(StandardStream stream, std::string_view bytes) {
   static const bool console_ready = (UseUtf8Console(), true);
   (void)console_ready;
-  const HANDLE handle = StandardHandle(
-      stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  const HANDLE handle =
+      StandardHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (handle == nullptr) return false;
   // WriteFile passes the bytes as they are; the C library's text mode would
   // turn the line ends' LF into CR LF.
@@ -238,8 +237,7 @@ std::FILE* OpenFile(TextView path, const char* mode) {
 }
 
 bool ReplaceFile(TextView from, TextView to, int* error) {
-  if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING)) {
+  if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return true;
   }
   *error = ErrnoOf(GetLastError());

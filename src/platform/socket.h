@@ -76,8 +76,7 @@ class TSocket {
   void SetTimeouts(SocketTimeouts timeouts) { timeouts_ = timeouts; }
 
  private:
-  TSocket(intptr_t handle, bool auto_close)
-      : _socket(handle), _autoClose(auto_close) {}
+  TSocket(intptr_t handle, bool auto_close) : _socket(handle), _autoClose(auto_close) {}
 
   intptr_t _socket;
   bool _autoClose;

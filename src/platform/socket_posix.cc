@@ -13,9 +13,7 @@
 namespace kelvara {
 namespace {
 
-int Milliseconds(std::chrono::milliseconds duration) {
-  return static_cast<int>(duration.count());
-}
+int Milliseconds(std::chrono::milliseconds duration) { return static_cast<int>(duration.count()); }
 
 // Waits until `fd` is ready for `events`; false on time-out or failure.
 // `*revents` (when given) gets what the poll reported.

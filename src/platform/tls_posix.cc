@@ -162,8 +162,7 @@ class OpenSslContext : public TlsContext {
   }
 
   std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
-                                      TlsFailure* failure,
-                                      SocketFailure* socket_failure) override {
+                                      TlsFailure* failure, SocketFailure* socket_failure) override {
     const std::string name = BytesFromText(host);
     socket->SendWithoutDelay();
     SSL* ssl = SSL_new(ctx_);

@@ -56,8 +56,10 @@ TEST(TlsTest, EachKindOfCertificateGivesItsOwnReason) {
     int port;
     TlsFailure failure;
   } cases[] = {
-      {8444, TlsFailure::kSelfSigned},   {8445, TlsFailure::kNameMismatch},
-      {8446, TlsFailure::kExpired},      {8447, TlsFailure::kUntrusted},
+      {8444, TlsFailure::kSelfSigned},
+      {8445, TlsFailure::kNameMismatch},
+      {8446, TlsFailure::kExpired},
+      {8447, TlsFailure::kUntrusted},
   };
   for (const auto& c : cases) {
     const Handshake handshake = ConnectTo(*context, c.port);

@@ -6,11 +6,14 @@
 #define SECURITY_WIN32
 // SCH_CREDENTIALS, which needs UNICODE_STRING.
 #define SCHANNEL_USE_BLACKLISTS
+// windows.h first: the others need what it declares.
+// clang-format off
 #include <windows.h>
 #include <subauth.h>
 #include <wincrypt.h>
 #include <schannel.h>
 #include <security.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstring>

@@ -121,7 +121,8 @@ void BackwardMatcher::LinkFailures(View page) {
     const char16_t c = CharOf(page[static_cast<size_t>(source_[static_cast<size_t>(node)])]);
     int32_t link = fail_[static_cast<size_t>(parent)];
     int32_t child;
-    while ((child = children_.Find(link, c)) < 0 && link != 0) link = fail_[static_cast<size_t>(link)];
+    while ((child = children_.Find(link, c)) < 0 && link != 0)
+      link = fail_[static_cast<size_t>(link)];
     fail_[static_cast<size_t>(node)] = std::max(child, 0);
   }
 }

@@ -30,7 +30,8 @@ inline size_t FindEither(TextView text, char16_t c, char16_t d, size_t from) {
   const __m128i want_d = _mm_set1_epi16(static_cast<short>(d));
   for (; i + 8 <= n; i += 8) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(chunk, want_c), _mm_cmpeq_epi16(chunk, want_d));
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi16(chunk, want_c), _mm_cmpeq_epi16(chunk, want_d));
     const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
     if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
   }

@@ -16,10 +16,10 @@ TEST(GetParameterTest, Table) {
   const Case cases[] = {
       {u"href=\"/p/x\" title=\"Y\"", u"href", u"/p/x"},  // first attribute
       {u"href=\"/p/x\" title=\"Y\"", u"title", u"Y"},
-      {u"id=\"a\" HREF=\"/p/X\"", u"href", u"/p/X"},       // case of the page kept
-      {u"class=\"x\"", u"id", u"s="},                      // read as if first
+      {u"id=\"a\" HREF=\"/p/X\"", u"href", u"/p/X"},  // case of the page kept
+      {u"class=\"x\"", u"id", u"s="},                 // read as if first
       {u"", u"href", u""},
-      {u"href=\"/open", u"href", u"/open"},                // no closing quote
+      {u"href=\"/open", u"href", u"/open"},            // no closing quote
       {u"id=\"a\" title=\"Y\"", u"TITLE", u"title="},  // only the first-attribute branch
       {u"href='x'", u"href", u"x'"},
   };
@@ -100,7 +100,8 @@ TEST_F(QueryTest, NextElementByIdentity) {
   auto other = TWebParser::Create();
   other->LoadFromString(parser_->PageData);
   EXPECT_EQ(parser_->GetNextElement(&other->Elements.front()), nullptr);
-  const TElement copy = TElement::Create(li->Name, li->Parameters, li->ContentStart, li->ContentSize);
+  const TElement copy =
+      TElement::Create(li->Name, li->Parameters, li->ContentStart, li->ContentSize);
   EXPECT_EQ(parser_->GetNextElement(&copy), nullptr);
 }
 

@@ -90,7 +90,8 @@ void TagScanner::FindClosings(View page) {
   auto slash = slashes_.rbegin();
   for (size_t i = with_close; i > 0;) {
     const int32_t start = tags_[i - 1].close + 1;
-    for (; slash != slashes_.rend() && *slash >= start; ++slash) Pass(page, static_cast<size_t>(*slash));
+    for (; slash != slashes_.rend() && *slash >= start; ++slash)
+      Pass(page, static_cast<size_t>(*slash));
     do {
       --i;
       tags_[i].closing = Closing(i, start);

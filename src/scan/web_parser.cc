@@ -38,8 +38,8 @@ BasicElement<Char> ElementOf(std::basic_string_view<Char> page, const TagSpan& t
   // whose ">" stands at 0.
   const int32_t gt = has_close ? tag.close + 1 : 0;
   return BasicElement<Char>::Create(page.substr(open + 1, name_end - open - 1),
-                          page.substr(parameters, close - parameters), gt + 1,
-                          tag.closing + 1 - gt - 2);
+                                    page.substr(parameters, close - parameters), gt + 1,
+                                    tag.closing + 1 - gt - 2);
 }
 
 // What a scan grows, kept between pages so that a run does not grow it anew
@@ -159,9 +159,7 @@ void BasicWebParser<Char>::KeepPageAside() {
   // A short text may live inside the string object itself and so move.
   const Char* after = earlier_pages_.back()->data();
   if (after != before) {
-    const auto moved = [&](View view) {
-      return View(after + (view.data() - before), view.size());
-    };
+    const auto moved = [&](View view) { return View(after + (view.data() - before), view.size()); };
     for (size_t i = Elements.size() - page_elements_; i < Elements.size(); ++i) {
       Elements[i].Name = moved(Elements[i].Name);
       Elements[i].Parameters = moved(Elements[i].Parameters);
@@ -183,8 +181,9 @@ void BasicWebParser<Char>::ParseElements() {
 }
 
 template <class Char>
-typename BasicWebParser<Char>::String BasicWebParser<Char>::GetElementContent(
-    View name, View parameters, int32_t index) const {
+typename BasicWebParser<Char>::String BasicWebParser<Char>::GetElementContent(View name,
+                                                                              View parameters,
+                                                                              int32_t index) const {
   int32_t count = 0;
   for (const Element& element : Elements) {
     if (!ElementMatches(element, name, parameters)) continue;
@@ -196,7 +195,7 @@ typename BasicWebParser<Char>::String BasicWebParser<Char>::GetElementContent(
 
 template <class Char>
 std::vector<const BasicElement<Char>*> BasicWebParser<Char>::GetElements(View name,
-                                                                        View parameters) const {
+                                                                         View parameters) const {
   std::vector<const Element*> found;
   for (const Element& element : Elements) {
     if (ElementMatches(element, name, parameters)) found.push_back(&element);

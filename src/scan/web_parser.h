@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "io/stream.h"
 #include "base/text.h"
+#include "io/stream.h"
 #include "scan/element.h"
 
 namespace kelvara {

@@ -81,17 +81,28 @@ TEST(ScanTest, ContentOfTheExamples) {
 
 // Random pages over a small alphabet rich in markup characters, so that
 // every rule of the scan is met often.
-const std::vector<Text> kMarkupPieces = {
-    u"<",  u">",  u"/",   u" ",    u"a",     u"b",    u"br", u"<a>", u"</a>",
-    u"<b ", u"/b", u"<br>", u"<td>", u"</td>", u"x=\"", u"\"", u"<>",  u"</",
-    u"<A", u"\u00C9", u"<\u00E9>", u"/\u00E9"};
+const std::vector<Text> kMarkupPieces = {u"<",    u">",      u"/",        u" ",      u"a",  u"b",
+                                         u"br",   u"<a>",    u"</a>",     u"<b ",    u"/b", u"<br>",
+                                         u"<td>", u"</td>",  u"x=\"",     u"\"",     u"<>", u"</",
+                                         u"<A",   u"\u00C9", u"<\u00E9>", u"/\u00E9"};
 
 // Pieces that make the names the trie does not take, and text that they
 // match: names with a "/" in them, names longer than the trie's limit
 // (repeated words, runs of "<"), and few separators.
 const std::vector<Text> kLongNamePieces = {
-    u"<", u"/", u"a", u"b", u"ab/", u"<a/", u"/a/b", u"<<<<", u" ", u">",
-    u"abababababababababab", u"<abababababababababab", u"/abababababababababab",
+    u"<",
+    u"/",
+    u"a",
+    u"b",
+    u"ab/",
+    u"<a/",
+    u"/a/b",
+    u"<<<<",
+    u" ",
+    u">",
+    u"abababababababababab",
+    u"<abababababababababab",
+    u"/abababababababababab",
     u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"};
 
 Text RandomPage(std::mt19937& random, const std::vector<Text>& pieces, size_t length) {
@@ -121,8 +132,8 @@ TEST(ScanTest, AgreesWithThePlainRuleOnLongNames) {
       u"<" + long_name + u"\u00E9>/" + long_name,
       // A name's matches far apart and close together, so that the
       // backward reading both starts afresh and goes on.
-      u"<" + long_name + u">/" + long_name + Text(300, u'x') + u"/" + long_name + u"/" +
-          long_name + u"/n/" + long_name,
+      u"<" + long_name + u">/" + long_name + Text(300, u'x') + u"/" + long_name + u"/" + long_name +
+          u"/n/" + long_name,
       // Every "<" of a run names the rest of it; some of those follow a slash.
       Text(40, u'<') + u">" + u"/" + Text(30, u'<') + u"/" + Text(39, u'<') + u"/<<",
       Text(50, u'<') + u"/" + Text(20, u'<') + u" " + Text(25, u'<'),

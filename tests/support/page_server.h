@@ -5,8 +5,8 @@
 // each reads a request up to its blank line and answers with the script
 // given for the request's target (byte chunks with pauses between them,
 // then a stall before closing), or with `endless` bytes sent until the
-// client goes away; a target can answer its first requests differently. It records the targets asked for and the most
-// connections it had open at once.
+// client goes away; a target can answer its first requests differently. It records the targets
+// asked for and the most connections it had open at once.
 
 #include <atomic>
 #include <chrono>

@@ -28,8 +28,7 @@ inline std::vector<PlainElement> PlainScan(TextView page) {
     if (LeftText(t, 1) == u"/" || RightText(t, 1) == u"/") continue;
     const int32_t c = FindText(page, u"/" + n, b + 1);
     if (c == 0) continue;
-    elements.emplace_back(n, SubText(t, static_cast<int32_t>(n.size()) + 2, -1), b + 1,
-                          c - b - 2);
+    elements.emplace_back(n, SubText(t, static_cast<int32_t>(n.size()) + 2, -1), b + 1, c - b - 2);
   }
 }
 

@@ -20,9 +20,8 @@ class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kelvara-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" +
-            test->name());
+    dir_ = std::filesystem::temp_directory_path() / ("kelvara-" + std::to_string(getpid()) + "-" +
+                                                     test->test_suite_name() + "-" + test->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
