@@ -38,24 +38,33 @@ def inside(binary, blitzmax):
                       "stderr": stderr.decode("latin-1"), "seconds": elapsed, "peak_mib": peak}))
 
 
+def run_with_listed(root, binary, category, links):
+    """Runs the tool on a fresh BlitzMax folder under `root` while a copy of
+    the sample wiki is served whose page `category` also lists `links`, with
+    tests/delay_server.py; what happened (as `inside` tells it) and the
+    BlitzMax folder."""
+    wiki = os.path.join(root, "wiki")
+    shutil.copytree(os.path.join(TOP, "sample-wiki"), wiki)
+    listing = os.path.join(wiki, "pages", f"Category:{category}.html")
+    with open(listing, "rb") as f:
+        page = f.read()
+    if b"</ul>" not in page:
+        raise AssertionError(f"{listing} has no list to add links to")
+    with open(listing, "wb") as f:
+        f.write(page.replace(b"</ul>", links + b"</ul>", 1))
+    blitzmax = os.path.join(root, "BlitzMax")
+    subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
+    result = subprocess.run(
+        [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki, "--delay", "0",
+         sys.executable, os.path.abspath(__file__), "--inside", binary, blitzmax],
+        capture_output=True, timeout=600, check=True)
+    return json.loads(result.stdout), blitzmax
+
+
 class EndlessPageTest(unittest.TestCase):
     def test_an_endless_page_is_cut_and_named(self):
         with tempfile.TemporaryDirectory() as root:
-            wiki = os.path.join(root, "wiki")
-            shutil.copytree(os.path.join(TOP, "sample-wiki"), wiki)
-            worlds = os.path.join(wiki, "pages", "Category:Worlds.html")
-            with open(worlds, "rb") as f:
-                page = f.read()
-            self.assertIn(b"</ul>", page)
-            with open(worlds, "wb") as f:
-                f.write(page.replace(b"</ul>", ENDLESS_LINK + b"</ul>", 1))
-            blitzmax = os.path.join(root, "BlitzMax")
-            subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
-            result = subprocess.run(
-                [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki, "--delay", "0",
-                 sys.executable, os.path.abspath(__file__), "--inside", BINARY, blitzmax],
-                capture_output=True, timeout=600, check=True)
-            run = json.loads(result.stdout)
+            run, blitzmax = run_with_listed(root, BINARY, "Worlds", ENDLESS_LINK)
             with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
                 keywords = f.read()
             with open(os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc",

@@ -11,9 +11,7 @@ It serves a copy of the sample wiki whose "Application" category also lists
 HugeCommand1 to HugeCommand10, with tests/delay_server.py (which makes those
 pages as it sends them), inside a private network namespace.
 """
-import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,7 +19,7 @@ import unittest
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(TOP, "tests"))
-from endless_page_test import inside  # noqa: E402
+from endless_page_test import run_with_listed  # noqa: E402
 
 BINARY = None
 PEAK_RSS_BOUND_MIB = 256
@@ -29,29 +27,19 @@ LINKS = b"".join(f'<li><a href="/wiki/index.php?title=HugeCommand{n}" '
                  f'title="HugeCommand{n}">HugeCommand{n}</a></li>'.encode() for n in range(1, 11))
 
 
+def keyword_file(blitzmax):
+    with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
+        return f.read()
+
+
 class RecordsBudgetTest(unittest.TestCase):
     def test_a_wiki_past_the_budget_changes_nothing(self):
         with tempfile.TemporaryDirectory() as root:
-            wiki = os.path.join(root, "wiki")
-            shutil.copytree(os.path.join(TOP, "sample-wiki"), wiki)
-            application = os.path.join(wiki, "pages", "Category:Application.html")
-            with open(application, "rb") as f:
-                page = f.read()
-            self.assertIn(b"</ul>", page)
-            with open(application, "wb") as f:
-                f.write(page.replace(b"</ul>", LINKS + b"</ul>", 1))
-            blitzmax = os.path.join(root, "BlitzMax")
-            subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
-            with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
-                keywords_before = f.read()
-            result = subprocess.run(
-                [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki, "--delay", "0",
-                 sys.executable, os.path.join(TOP, "tests", "endless_page_test.py"), "--inside",
-                 BINARY, blitzmax],
-                capture_output=True, timeout=600, check=True)
-            run = json.loads(result.stdout)
-            with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
-                keywords_after = f.read()
+            run, blitzmax = run_with_listed(root, BINARY, "Application", LINKS)
+            # A BlitzMax folder as the run found it, to compare with.
+            fresh = os.path.join(root, "fresh")
+            subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), fresh], check=True)
+            keywords_before, keywords_after = (keyword_file(folder) for folder in (fresh, blitzmax))
             doc = os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc")
             doc_made = os.path.exists(doc)
 

@@ -10,21 +10,31 @@
 namespace kelvara {
 namespace {
 
+#ifdef KELVARA_BASE_SSE2
+// The sixteen bytes at `at`, and a mask with a bit set for each of them
+// that is a line end.
+struct Block {
+  __m128i bytes;
+  unsigned ends;
+};
+
+inline Block LoadBlock(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))),
+                                    _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+  return Block{bytes, static_cast<unsigned>(_mm_movemask_epi8(ends))};
+}
+#endif
+
 // The length of the run at the start of `in` that holds no line end,
 // sixteen bytes at a time with SSE2 (every x86-64 processor has it); it may
 // stop short of the first line end by up to fifteen bytes, never past it.
 size_t PlainRunInBlocks(const char* in, size_t size) {
   size_t i = 0;
 #ifdef KELVARA_BASE_SSE2
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i nul = _mm_setzero_si128();
   for (; i + 16 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i ends =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
-                     _mm_cmpeq_epi8(chunk, nul));
-    if (_mm_movemask_epi8(ends) != 0) return i;
+    if (LoadBlock(in + i).ends != 0) return i;
   }
 #endif
   (void)in;
@@ -51,17 +61,11 @@ size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
   // the next run's store overwriting what the last one wrote past its run.
   // No store reaches past the run's source position + 16, so none passes
   // `size` while `from + 16 <= size`.
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i nul = _mm_setzero_si128();
   for (; i + 32 <= size; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i ends =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
-                     _mm_cmpeq_epi8(chunk, nul));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    const Block block = LoadBlock(in + i);
+    unsigned mask = block.ends;
     if (mask == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), chunk);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), block.bytes);
       kept += 16;
       continue;
     }
