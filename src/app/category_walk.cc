@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "app/build_driver.h"
 #include "commands/command.h"
@@ -53,14 +54,7 @@ Listing ListingOf(std::string page_text, bool first) {
   auto page = ByteWebParser::Create();
   page->LoadFromString(std::move(page_text));
   if (!first || CategoryPageMarkup(*page) == PageMarkup::kToday) return TodaysListing(*page);
-  std::string region = MemberRegion(*page);
-  page->Clear();
-  page->LoadFromString(std::move(region));
-  Listing listing;
-  for (const auto& link : page->GetElements("a", "NULL")) {
-    listing.members.push_back(link->GetParameter("href"));
-  }
-  return listing;
+  return Listing{LinksOf(MemberRegion(*page)), std::string()};
 }
 
 // The wiki host + every member link.
@@ -84,15 +78,15 @@ class Walk {
       : report_(report), problems_(problems), fetcher_(http), budget_(records_budget) {}
 
   size_t found() const { return found_; }
-  bool over_budget() const { return over_budget_; }
 
-  bool Run() {
+  // Why the walk stopped before its end; none when it went through.
+  std::optional<WalkOutcome> Run() {
     QueueListing(CategoryAddress(kCategoryNames[0]), /*first=*/true);
     for (size_t i = 0; i < kCategoryNames.size(); ++i) {
       const char16_t* next = i + 1 < kCategoryNames.size() ? kCategoryNames[i + 1] : nullptr;
-      if (!WalkCategory(kCategoryNames[i], next)) return false;
+      if (const auto stop = WalkCategory(kCategoryNames[i], next)) return stop;
     }
-    return true;
+    return std::nullopt;
   }
 
  private:
@@ -130,17 +124,17 @@ class Walk {
     return {std::move(page), std::move(read)};
   }
 
-  // False when the walk stops: the wiki gave no page at all (its first page
+  // Why the walk stops here: the wiki gave no page at all (its first page
   // found nobody), or the records passed their budget.
-  bool WalkCategory(const char16_t* name, const char16_t* next) {
+  std::optional<WalkOutcome> WalkCategory(const char16_t* name, const char16_t* next) {
     PrintLine(kSeparatorLine);
     PrintLine(u"-Downloading commands-");
     PrintLine(u"'" + CategoryUrl(name) + u"'");
     PrintLine(u"");
     auto [category, read] = NextPage();
-    if (first_page_ && (category.Unreached() || category.outcome == FetchOutcome::kNoTls)) {
+    if (first_page_ && category.Unreached()) {
       problems_.Report(UnreachableLine(category));
-      return false;
+      return WalkOutcome::kUnreachable;
     }
     first_page_ = false;
     report_.Add(category, PageRole::kCategory);
@@ -162,7 +156,7 @@ class Walk {
         QueueListing(CategoryAddress(next), /*first=*/true);
       }
       for (const Text& member : members) {
-        if (!KeepMember(member)) return false;
+        if (!KeepMember(member)) return WalkOutcome::kOverBudget;
       }
       if (more.empty()) break;
       auto [page, listing_read] = NextPage();
@@ -170,7 +164,7 @@ class Walk {
       listing = std::move(listing_read->listing);
     }
     PrintLine(u"");
-    return true;
+    return std::nullopt;
   }
 
   // False when the record would pass the budget: the walk stops there.
@@ -185,7 +179,6 @@ class Walk {
     if (IsCommandName(command.Name)) {
       records_text_ += command.TextSize();
       if (records_text_ > budget_) {
-        over_budget_ = true;
         problems_.Report(OverBudgetLine(page, budget_));
         return false;
       }
@@ -209,7 +202,6 @@ class Walk {
   size_t found_ = 0;
   const size_t budget_;
   size_t records_text_ = 0;
-  bool over_budget_ = false;
 };
 
 }  // namespace
@@ -219,8 +211,7 @@ WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& prob
   size_t found = 0;
   {
     Walk walk(http, report, problems, records_budget);
-    if (!walk.Run())
-      return walk.over_budget() ? WalkOutcome::kOverBudget : WalkOutcome::kUnreachable;
+    if (const auto stop = walk.Run()) return *stop;
     found = walk.found();
   }
   PrintLine(kSeparatorLine);

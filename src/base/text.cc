@@ -71,6 +71,23 @@ bool EqualLowered(std::basic_string_view<Char> a, std::basic_string_view<Char> b
   return true;
 }
 
+template <class Char>
+std::basic_string<Char> Replaced(std::basic_string_view<Char> text,
+                                 std::basic_string_view<Char> pattern,
+                                 std::basic_string_view<Char> with) {
+  if (pattern.empty()) return std::basic_string<Char>(text);
+  std::basic_string<Char> result;
+  size_t from = 0;
+  for (size_t at = text.find(pattern); at != std::basic_string_view<Char>::npos;
+       at = text.find(pattern, from)) {
+    result.append(text.substr(from, at - from));
+    result.append(with);
+    from = at + pattern.size();
+  }
+  result.append(text.substr(from));
+  return result;
+}
+
 }  // namespace
 
 int32_t CompareText(TextView a, TextView b) { return Compare(a, b); }
@@ -93,27 +110,6 @@ std::string LeftText(std::string_view text, int32_t n) { return Left(text, n); }
 
 Text RightText(TextView text, int32_t n) { return Right(text, n); }
 std::string RightText(std::string_view text, int32_t n) { return Right(text, n); }
-
-namespace {
-
-template <class Char>
-std::basic_string<Char> Replaced(std::basic_string_view<Char> text,
-                                 std::basic_string_view<Char> pattern,
-                                 std::basic_string_view<Char> with) {
-  if (pattern.empty()) return std::basic_string<Char>(text);
-  std::basic_string<Char> result;
-  size_t from = 0;
-  for (size_t at = text.find(pattern); at != std::basic_string_view<Char>::npos;
-       at = text.find(pattern, from)) {
-    result.append(text.substr(from, at - from));
-    result.append(with);
-    from = at + pattern.size();
-  }
-  result.append(text.substr(from));
-  return result;
-}
-
-}  // namespace
 
 Text ReplaceAll(TextView text, TextView pattern, TextView with) {
   return Replaced(text, pattern, with);

@@ -54,26 +54,21 @@ size_t TCommand::TextSize() const {
          URL.size();
 }
 
-int TCommand::ReadFields(std::string page) {
+void TCommand::ReadFields(std::string page) {
   // The readers share one scan of the page.
   auto scanned = ByteWebParser::Create();
   scanned->LoadFromString(std::move(page));
   // Name and description are read the way the page's markup asks.
-  const bool today = CommandPageMarkup(scanned->PageData) == PageMarkup::kToday;
-  if (today) {
+  if (CommandPageMarkup(scanned->PageData) == PageMarkup::kToday) {
     Name = TodaysCommandName(*scanned);
+    Description = TodaysDescription(*scanned);
   } else {
     GetName(*scanned);
+    GetDescription(*scanned);
   }
   GetCommand(*scanned);
   GetExample(*scanned);
-  if (today) {
-    Description = TodaysDescription(*scanned);
-  } else {
-    GetDescription(*scanned);
-  }
   GetCommandInfo(*scanned);
-  return 0;
 }
 
 bool TCommand::Settle() {

@@ -30,7 +30,7 @@ class TCommand : public std::enable_shared_from_this<TCommand> {
   int ReadPage(std::string page);
   // The five readers on one scan of the page: the fields as the page gives
   // them. Touches nothing but this record, so it may run on any thread.
-  int ReadFields(std::string page);
+  void ReadFields(std::string page);
   // The decision whether the page is a command (then appended to
   // CommandList), the fallbacks, and the console line of a kept record.
   // Returns whether the record was kept.

@@ -9,13 +9,7 @@ TList<TCommand>& CommandList() {
 
 Text FixQuotes(TextView text) { return ReplaceAll(text, u"'", u"\""); }
 
-std::string FixQuotes(std::string_view text) {
-  std::string fixed(text);
-  for (char& c : fixed) {
-    if (c == '\'') c = '"';
-  }
-  return fixed;
-}
+std::string FixQuotes(std::string_view text) { return ReplaceAll(text, "'", "\""); }
 
 const Text& WikiHost() {
   static const Text host = u"" KELVARA_WIKI_HOST;

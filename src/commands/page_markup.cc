@@ -4,18 +4,10 @@
 #include "scan/char_search.h"
 
 namespace kelvara {
-namespace {
-
-bool Holds(std::string_view text, std::string_view marker) {
-  return text.find(marker) != std::string_view::npos;
-}
-
-}  // namespace
-
 PageMarkup CategoryPageMarkup(const ByteWebParser& page) {
   const bool table_region = !page.GetElementContent("tr", FixQuotes("valign='top'"), 0).empty();
   const bool div_region = page.GetElement("div", FixQuotes("id='mw-pages'")) != nullptr;
-  return !table_region && div_region && Holds(page.PageData, "mw-category-group")
+  return !table_region && div_region && page.PageData.find("mw-category-group") != std::string::npos
              ? PageMarkup::kToday
              : PageMarkup::k2009;
 }

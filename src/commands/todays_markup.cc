@@ -16,15 +16,11 @@ bool IsHeadingName(std::string_view name, char lowest) {
          name[1] <= '6';
 }
 
-bool Holds(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
 bool IsDescriptionHeading(const ByteWebParser& page, const ByteElement& element) {
   const bool headline =
       EqualIgnoringCase(element.Name, "span") && ClassListHolds(element.Parameters, "mw-headline");
   return (headline || IsHeadingName(element.Name, '2')) &&
-         LowerText(TagsRemoved(element.GetContent(page.PageData))) == "description";
+         EqualIgnoringCase(TagsRemoved(element.GetContent(page.PageData)), "description");
 }
 
 // Whether `text` has `part`, in any case, at `at` (0-based).
@@ -50,25 +46,29 @@ std::string TagsRemoved(std::string_view markup) {
   return first < last ? std::string(first, last) : std::string();
 }
 
-std::string AttributeValue(std::string_view parameters, std::string_view name) {
-  const std::string lower = LowerText(parameters);
-  const std::string pattern = std::string(name) + "=\"";
-  for (size_t at = lower.find(pattern); at != std::string::npos; at = lower.find(pattern, at + 1)) {
-    if (at != 0 && lower[at - 1] != ' ') continue;
-    const size_t start = at + pattern.size();
+std::string_view AttributeValue(std::string_view parameters, std::string_view name) {
+  // Each `="` is the end of an attribute's name: the one before it is read.
+  for (size_t equals = parameters.find("=\""); equals != std::string_view::npos;
+       equals = parameters.find("=\"", equals + 1)) {
+    if (equals < name.size()) continue;
+    const size_t at = equals - name.size();
+    if ((at != 0 && parameters[at - 1] != ' ') ||
+        !EqualIgnoringCase(parameters.substr(at, name.size()), name)) {
+      continue;
+    }
+    const size_t start = equals + 2;
     const size_t end = parameters.find('"', start);
-    return std::string(parameters.substr(
-        start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return parameters.substr(start, end == std::string_view::npos ? end : end - start);
   }
-  return std::string();
+  return std::string_view();
 }
 
 bool ClassListHolds(std::string_view parameters, std::string_view class_name) {
-  const std::string classes = AttributeValue(parameters, "class");
+  const std::string_view classes = AttributeValue(parameters, "class");
   for (size_t start = 0; start <= classes.size();) {
     size_t end = classes.find(' ', start);
-    if (end == std::string::npos) end = classes.size();
-    if (std::string_view(classes).substr(start, end - start) == class_name) return true;
+    if (end == std::string_view::npos) end = classes.size();
+    if (classes.substr(start, end - start) == class_name) return true;
     start = end + 1;
   }
   return false;
@@ -113,15 +113,22 @@ std::string TodaysListingRegion(const ByteWebParser& page) {
   return std::string(text.substr(std::min(start, text.size())));
 }
 
+std::vector<std::string> LinksOf(std::string region) {
+  auto scanned = ByteWebParser::Create();
+  scanned->LoadFromString(std::move(region));
+  std::vector<std::string> links;
+  for (const ByteElement* link : scanned->GetElements("a", "NULL")) {
+    links.push_back(link->GetParameter("href"));
+  }
+  return links;
+}
+
 Listing TodaysListing(const ByteWebParser& page) {
-  auto region = ByteWebParser::Create();
-  region->LoadFromString(TodaysListingRegion(page));
   Listing listing;
-  for (const ByteElement* link : region->GetElements("a", "NULL")) {
-    std::string href = link->GetParameter("href");
-    if (Holds(href, "pagefrom=")) {
+  for (std::string& href : LinksOf(TodaysListingRegion(page))) {
+    if (href.find("pagefrom=") != std::string::npos) {
       if (listing.next.empty()) listing.next = std::move(href);
-    } else if (!Holds(href, "pageuntil=")) {
+    } else if (href.find("pageuntil=") == std::string::npos) {
       listing.members.push_back(std::move(href));
     }
   }

@@ -25,8 +25,8 @@ std::string TagsRemoved(std::string_view markup);
 // The value of the attribute `name` (lower case) in an element's attribute
 // text: the text between `name="` and the next double quote, where the
 // attribute name starts the text or follows a space, in any case. Empty
-// when the attribute is not there.
-std::string AttributeValue(std::string_view parameters, std::string_view name);
+// when the attribute is not there. A view into `parameters`.
+std::string_view AttributeValue(std::string_view parameters, std::string_view name);
 
 // True when the element's class attribute lists `class_name` among its
 // space-separated classes.
@@ -54,6 +54,10 @@ struct Listing {
 // counting "<div" and "</div" in any case; up to the end of the page when
 // it is never closed, and empty without such a div.
 std::string TodaysListingRegion(const ByteWebParser& page);
+
+// The href of every a element of a listing's region (of either markup),
+// in page order.
+std::vector<std::string> LinksOf(std::string region);
 
 // Every a element of the listing region in page order: the ones whose
 // href holds "pagefrom=" or "pageuntil=" are the listing's navigation, the

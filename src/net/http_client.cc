@@ -10,16 +10,6 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // Seconds, written as digits only (the date form is not taken).
 std::optional<int> SecondsOf(const std::optional<std::string>& value) {
   if (!value || value->empty() || value->size() > 6) return std::nullopt;
@@ -36,7 +26,7 @@ std::optional<int> SecondsOf(const std::optional<std::string>& value) {
 std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, TextView host) {
   constexpr std::string_view kScheme = "https://";
   if (!IsRedirect(status) || location.size() < kScheme.size() ||
-      !EqualIgnoringAsciiCase(location.substr(0, kScheme.size()), kScheme)) {
+      !EqualIgnoringCase(location.substr(0, kScheme.size()), kScheme)) {
     return std::nullopt;
   }
   for (const char c : location) {
@@ -53,7 +43,7 @@ std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, Te
     if (authority.substr(colon + 1) != "443") return std::nullopt;
     authority = authority.substr(0, colon);
   }
-  if (!EqualIgnoringAsciiCase(authority, BytesFromText(host))) return std::nullopt;
+  if (!EqualIgnoringCase(authority, BytesFromText(host))) return std::nullopt;
   return TextFromBytes(target);
 }
 
@@ -69,9 +59,9 @@ std::string HttpRequestBytes(TextView host, TextView target) {
   return BytesFromText(request);
 }
 
-HttpExchange::HttpExchange(std::unique_ptr<Transport> transport, size_t max_body_bytes,
+HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
                            BodyForm form)
-    : transport_(std::move(transport)),
+    : connection_(std::move(connection)),
       reader_(max_body_bytes, form),
       buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
@@ -82,10 +72,10 @@ bool HttpExchange::Receive() {
     reader_.ForgetFreshBody();
     return false;
   }
-  const int64_t n = transport_->Receive(buffer_.get(), static_cast<int64_t>(kReceiveBufferSize));
+  const int64_t n = connection_->Recv(buffer_.get(), static_cast<int64_t>(kReceiveBufferSize));
   if (n <= 0) {
     reader_.ForgetFreshBody();
-    failure_ = transport_->Failure();
+    failure_ = connection_->LastFailure();
     End();
     return false;
   }
@@ -103,7 +93,7 @@ void HttpExchange::ReadHead() {
 
 bool HttpExchange::Connected() {
   if (over_) return false;
-  if (transport_->Connected()) return true;
+  if (connection_->Connected()) return true;
   End();
   return false;
 }
@@ -118,7 +108,7 @@ FetchOutcome HttpExchange::Outcome() const {
 void HttpExchange::End() {
   if (over_) return;
   over_ = true;
-  transport_->Close();
+  connection_->Close();
 }
 
 HttpClient::HttpClient() : HttpClient(Options()) {}
@@ -170,12 +160,12 @@ HttpClient::Opened HttpClient::Start(TextView host, TextView target, BodyForm fo
     return opened;
   }
   socket->SetTimeouts(options_.timeouts);
-  if (!socket->Connect(address, secure ? options_.https_port : options_.port)) {
+  if (!socket->Connect(address, secure ? kHttpsPort : options_.port)) {
     opened.outcome = FetchOutcome::kNoConnection;
     opened.failure = socket->LastFailure();
     return opened;
   }
-  std::unique_ptr<Transport> transport;
+  std::unique_ptr<Connection> connection;
   if (secure) {
     TlsContext* tls = Tls();
     std::unique_ptr<TlsSession> session;
@@ -190,13 +180,15 @@ HttpClient::Opened HttpClient::Start(TextView host, TextView target, BodyForm fo
                                                                      : FetchOutcome::kNoTls;
       return opened;
     }
-    transport = SecureTransport(std::move(session));
+    connection = std::move(session);
   } else {
-    transport = PlainTransport(std::move(socket));
+    connection = PlainConnection(std::move(socket));
   }
-  transport->SendAll(HttpRequestBytes(host, target));
+  const std::string request = HttpRequestBytes(host, target);
+  // A send that fails leaves what the connection then gives as the response.
+  connection->Send(request.data(), static_cast<int64_t>(request.size()));
   opened.exchange =
-      std::make_unique<HttpExchange>(std::move(transport), options_.max_body_bytes, form);
+      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form);
   opened.exchange->ReadHead();
   return opened;
 }

@@ -11,7 +11,7 @@
 
 #include "base/text.h"
 #include "net/http_page_reader.h"
-#include "net/transport.h"
+#include "platform/connection.h"
 #include "platform/socket.h"
 #include "platform/tls.h"
 
@@ -56,9 +56,11 @@ struct FetchedPage {
   std::optional<int> retry_after;
   int tries = 1;  // counted by the page fetcher
 
-  // No connection was made: nothing of the page arrived.
+  // No connection was made, or its TLS was refused: nothing of the page
+  // arrived.
   bool Unreached() const {
-    return outcome == FetchOutcome::kNoAddress || outcome == FetchOutcome::kNoConnection;
+    return outcome == FetchOutcome::kNoAddress || outcome == FetchOutcome::kNoConnection ||
+           outcome == FetchOutcome::kNoTls;
   }
 };
 
@@ -73,7 +75,7 @@ std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, Te
 // an HttpPageReader as it arrives.
 class HttpExchange {
  public:
-  HttpExchange(std::unique_ptr<Transport> transport, size_t max_body_bytes, BodyForm form);
+  HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes, BodyForm form);
   ~HttpExchange();
   HttpExchange(const HttpExchange&) = delete;
   HttpExchange& operator=(const HttpExchange&) = delete;
@@ -98,7 +100,7 @@ class HttpExchange {
  private:
   void End();
 
-  std::unique_ptr<Transport> transport_;
+  std::unique_ptr<Connection> connection_;
   HttpPageReader reader_;
   std::unique_ptr<char[]> buffer_;
   bool over_ = false;
@@ -116,7 +118,6 @@ class HttpClient {
  public:
   struct Options {
     int port = kHttpPort;
-    int https_port = kHttpsPort;
     size_t max_body_bytes = kMaxBodyBytes;
     SocketTimeouts timeouts;
   };

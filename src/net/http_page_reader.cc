@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/line_ends.h"
+#include "base/text.h"
 
 namespace kelvara {
 namespace {
@@ -19,17 +20,7 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
+// The status code of a status line, or 0 when it is not one.
 int StatusCodeOf(std::string_view line) {
   if (line.substr(0, 5) != "HTTP/") return 0;
   const size_t space = line.find(' ');
@@ -42,6 +33,8 @@ int StatusCodeOf(std::string_view line) {
   const bool ends = line.size() == space + 4 || line[space + 4] == ' ';
   return ends ? code : 0;
 }
+
+}  // namespace
 
 HttpPageReader::HttpPageReader(size_t max_body_bytes, BodyForm form)
     : max_body_bytes_(max_body_bytes), form_(form) {}
@@ -88,9 +81,9 @@ void HttpPageReader::KeepHeader(std::string_view line) {
   if (colon == std::string_view::npos) return;
   const std::string_view name = line.substr(0, colon);
   const std::string_view value = Trimmed(line.substr(colon + 1));
-  if (EqualIgnoringAsciiCase(name, "location") && !location_) {
+  if (EqualIgnoringCase(name, "location") && !location_) {
     location_ = std::string(value);
-  } else if (EqualIgnoringAsciiCase(name, "retry-after") && !retry_after_) {
+  } else if (EqualIgnoringCase(name, "retry-after") && !retry_after_) {
     retry_after_ = std::string(value);
   }
 }

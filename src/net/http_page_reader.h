@@ -74,9 +74,6 @@ class HttpPageReader {
   std::string_view fresh_body_;
 };
 
-// The status code of a status line, or 0 when it is not one.
-int StatusCodeOf(std::string_view status_line);
-
 }  // namespace kelvara
 
 #endif  // KELVARA_NET_HTTP_PAGE_READER_H_

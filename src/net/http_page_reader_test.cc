@@ -60,8 +60,9 @@ TEST(HttpPageReaderTest, PageTextIsTheBodyWithoutLineEndsWhereverTheBytesAreSpli
 }
 
 TEST(HttpPageReaderTest, LongBodiesLoseTheirLineEndsAtEveryOffset) {
-  // Runs of every length between the line ends, so that each falls at every
-  // place of the eight-byte steps.
+  // Runs of every length between the line ends, the response cut into two
+  // receives at many places: what one receive leaves of the page is
+  // continued, not restarted, by the next.
   std::string body, page;
   const char stops[] = {'\n', '\r', '\0'};
   for (int run = 0; run < 40; ++run) {

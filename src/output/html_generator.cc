@@ -15,40 +15,62 @@ namespace kelvara {
 std::optional<std::string> THTMLGenerator::LoadTemplate(int* error) {
   const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath, error);
   if (!stream) return std::nullopt;
-  std::string page;
-  while (!stream->Eof()) page += static_cast<char>(stream->ReadByte());
+  const int64_t size = stream->Size() - stream->Pos();
+  std::string page(static_cast<size_t>(size), '\0');
+  stream->ReadBytes(page.data(), size);
   stream->Close();
   return page;
 }
 
-std::string IndexRow(const TCommand& c) {
-  return "<tr><td class=docleft width=1%><a href=#" + c.Name + ">" + c.Name +
-         "</a></td><td class=docright>" + c.CommandInfo + "</td></tr>\r";
+namespace {
+
+template <class... Parts>
+void AppendAll(std::string& bytes, const Parts&... parts) {
+  (bytes.append(parts), ...);
 }
 
-std::string DetailTable(const TCommand& c) {
-  return "<table class=doc width=100% cellspacing=3 id=" + c.Name + ">" +
-         "<tr><td class=doctop colspan=2>" + c.Command + "</td></tr>" +
-         "<tr><td class=docleft width=1%>Description</td><td class=docright>" + c.Description +
-         "</td></tr>" +
-         "<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" + c.URL +
-         "'>" + c.Name + "</a></td></tr>" + "</table>\r";
+}  // namespace
+
+void AppendIndexRow(const TCommand& c, std::string& bytes) {
+  AppendAll(bytes, "<tr><td class=docleft width=1%><a href=#", c.Name, ">", c.Name,
+            "</a></td><td class=docright>", c.CommandInfo, "</td></tr>\r");
+}
+
+void AppendDetailTable(const TCommand& c, std::string& bytes) {
+  AppendAll(bytes, "<table class=doc width=100% cellspacing=3 id=", c.Name, ">",
+            "<tr><td class=doctop colspan=2>", c.Command, "</td></tr>",
+            "<tr><td class=docleft width=1%>Description</td><td class=docright>", c.Description,
+            "</td></tr>",
+            "<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://", c.URL,
+            "'>", c.Name, "</a></td></tr>", "</table>\r");
+}
+
+std::string IndexRow(const TCommand& command) {
+  std::string bytes;
+  AppendIndexRow(command, bytes);
+  return bytes;
+}
+
+std::string DetailTable(const TCommand& command) {
+  std::string bytes;
+  AppendDetailTable(command, bytes);
+  return bytes;
 }
 
 std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands) {
   std::string index;
-  for (const auto& command : commands) index += IndexRow(*command);
+  for (const auto& command : commands) AppendIndexRow(*command, index);
   const std::string with_index = ReplaceAll(page_template, "<!--LIST-->", index);
   std::string details;
-  for (const auto& command : commands) details += DetailTable(*command);
+  for (const auto& command : commands) AppendDetailTable(*command, details);
   return ReplaceAll(with_index, "<!--FUNCTIONS-->", details);
 }
 
 bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
                         TStream& stream, size_t piece_size) {
   ReferencePageWriter writer(
-      commands.size(), [&](size_t i, std::string& bytes) { bytes += IndexRow(*commands[i]); },
-      [&](size_t i, std::string& bytes) { bytes += DetailTable(*commands[i]); }, piece_size);
+      commands.size(), [&](size_t i, std::string& bytes) { AppendIndexRow(*commands[i], bytes); },
+      [&](size_t i, std::string& bytes) { AppendDetailTable(*commands[i], bytes); }, piece_size);
   return writer.Write(page_template, stream);
 }
 

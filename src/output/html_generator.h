@@ -30,10 +30,14 @@ class THTMLGenerator {
 
 inline constexpr char16_t kTemplatePath[] = u"html\\template.html";
 
-// The pieces of the page, as bytes (the records hold the page's bytes).
+// The pieces of the page, as bytes (the records hold the page's bytes),
+// appended to `bytes`; and the same pieces on their own.
+void AppendIndexRow(const TCommand& command, std::string& bytes);
+void AppendDetailTable(const TCommand& command, std::string& bytes);
 std::string IndexRow(const TCommand& command);
 std::string DetailTable(const TCommand& command);
-// The template with both kinds of markers replaced, index first.
+// The template with both kinds of markers replaced, index first: the page
+// that WriteReferencePage writes, built whole in memory.
 std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands);
 // The same page as bytes, then CR LF, written to `stream` as it is generated
 // (ReferencePageWriter); false when a write came up short.

@@ -92,11 +92,11 @@ struct Pieces {
   }
   // The page as the two replacements over the whole text give it.
   std::string Page(const std::string& page_template) const {
-    Text index, details;
-    for (const std::string& row : rows) index += TextFromBytes(row);
-    for (const std::string& table : tables) details += TextFromBytes(table);
-    const Text with_index = ReplaceAll(TextFromBytes(page_template), u"<!--LIST-->", index);
-    return BytesFromText(ReplaceAll(with_index, u"<!--FUNCTIONS-->", details)) + "\r\n";
+    std::string index, details;
+    for (const std::string& row : rows) index += row;
+    for (const std::string& table : tables) details += table;
+    const std::string with_index = ReplaceAll(page_template, "<!--LIST-->", index);
+    return ReplaceAll(with_index, "<!--FUNCTIONS-->", details) + "\r\n";
   }
 };
 

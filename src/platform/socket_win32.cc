@@ -164,15 +164,15 @@ bool TSocket::Connect(HostAddress address, int port) {
   non_blocking = 0;
   ioctlsocket(socket, FIONBIO, &non_blocking);
   failure_ = FailureOf(error);
-  if (error != 0) return false;
-  // The request goes out in small writes; do not hold them back.
-  const BOOL on = TRUE;
-  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-  return true;
+  return error == 0;
 }
 
-// Connect has already turned the delay off.
-void TSocket::SendWithoutDelay() {}
+void TSocket::SendWithoutDelay() {
+  if (_socket < 0) return;
+  const BOOL on = TRUE;
+  setsockopt(Handle(_socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+             sizeof on);
+}
 
 int64_t TSocket::ReadAvail() {
   u_long waiting = 0;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "platform/connection.h"
 #include "platform/socket.h"
 
 namespace kelvara {
@@ -30,23 +31,9 @@ enum class TlsFailure {
 // (self-signed)").
 const char* TlsFailureText(TlsFailure failure);
 
-// One TLS connection whose handshake is done. Sends and receives wait as
-// the socket's do, with its time-outs.
-class TlsSession {
+// One TLS connection whose handshake is done.
+class TlsSession : public Connection {
  public:
-  virtual ~TlsSession() = default;
-
-  // Sends every byte; false when the connection fails first.
-  virtual bool Send(const void* buffer, int64_t count) = 0;
-  // Waits for at least one byte of data, the end of the connection or the
-  // receive time-out; 0 at the end, on a failure or on the time-out.
-  virtual int64_t Recv(void* buffer, int64_t count) = 0;
-  // False once the other end has closed and every byte has been read;
-  // never waits.
-  virtual bool Connected() = 0;
-  // Why the last Recv gave nothing: kNone when the other end closed.
-  virtual SocketFailure LastFailure() const = 0;
-  virtual void Close() = 0;
   // The handshake resumed an earlier session of the same context.
   virtual bool Resumed() const = 0;
 };

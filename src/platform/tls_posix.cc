@@ -31,13 +31,7 @@ int SocketWrite(BIO* bio, const char* data, int size) {
 }
 
 bool SendUnsent(SocketEnd& end) {
-  std::string_view unsent = end.unsent;
-  while (!unsent.empty()) {
-    const int64_t n = end.socket->Send(unsent.data(), static_cast<int64_t>(unsent.size()), 0);
-    if (n <= 0) break;
-    unsent.remove_prefix(static_cast<size_t>(n));
-  }
-  const bool sent = unsent.empty();
+  const bool sent = SendAll(*end.socket, end.unsent);
   end.unsent.clear();
   return sent;
 }

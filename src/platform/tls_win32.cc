@@ -42,16 +42,6 @@ std::mutex& HandleMutex() {
   return mutex;
 }
 
-bool SendAll(TSocket& socket, const char* data, size_t count) {
-  while (count > 0) {
-    const int64_t sent = socket.Send(data, static_cast<int64_t>(count), 0);
-    if (sent <= 0) return false;
-    data += sent;
-    count -= static_cast<size_t>(sent);
-  }
-  return true;
-}
-
 const SecBuffer* FindBuffer(const SecBuffer* buffers, int count, ULONG type) {
   for (int i = 0; i < count; ++i) {
     if (buffers[i].BufferType == type) return &buffers[i];
@@ -240,7 +230,8 @@ class SchannelSession : public TlsSession {
       has_context_ = status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK;
     }
     if (out.pvBuffer != nullptr) {
-      if (!SendAll(*socket_, static_cast<const char*>(out.pvBuffer), out.cbBuffer)) {
+      if (!SendAll(*socket_,
+                   std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer))) {
         Lose(SocketFailure::kOther);
       }
       FreeContextBuffer(out.pvBuffer);
@@ -303,8 +294,8 @@ class SchannelSession : public TlsSession {
         {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc message = {SECBUFFER_VERSION, 4, buffers};
     if (EncryptMessage(&context_, 0, &message, 0) != SEC_E_OK) return false;
-    return SendAll(*socket_, header,
-                   buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer);
+    return SendAll(*socket_, std::string_view(header, buffers[0].cbBuffer + buffers[1].cbBuffer +
+                                                          buffers[2].cbBuffer));
   }
 
   // Decrypts the next record into plain_ (which a record may leave empty);
@@ -390,6 +381,7 @@ class SchannelContext : public TlsContext {
 
   std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
                                       TlsFailure* failure, SocketFailure* socket_failure) override {
+    socket->SendWithoutDelay();
     auto session = std::make_unique<SchannelSession>(&credentials_, std::move(socket), host);
     *failure = session->Handshake();
     *socket_failure = session->LastFailure();

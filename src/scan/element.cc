@@ -35,9 +35,7 @@ typename BasicElement<Char>::String BasicElement<Char>::GetParameter(View name) 
   const size_t at = FindInLowered<Char>(Parameters, pattern, 0);
   const size_t start = at < Parameters.size() ? at + pattern_size : pattern_size - 1;
   if (start >= Parameters.size()) return String();
-  const Char quote[] = {Char('"')};
-  const size_t end = FindInLowered<Char>(Parameters, View(quote, 1), start);
-  return String(Parameters.substr(start, end - start));
+  return String(Parameters.substr(start, Parameters.find(Char('"'), start) - start));
 }
 
 template class BasicElement<char16_t>;

@@ -50,15 +50,15 @@ BasicElement<Char> ElementOf(std::basic_string_view<Char> page, const TagSpan& t
 template <class T>
 class SparePool {
  public:
-  std::unique_ptr<T> Take() {
+  T Take() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (spares_.empty()) return std::make_unique<T>();
-    std::unique_ptr<T> spare = std::move(spares_.back());
+    if (spares_.empty()) return T();
+    T spare = std::move(spares_.back());
     spares_.pop_back();
     return spare;
   }
 
-  void Give(std::unique_ptr<T> spare) {
+  void Give(T spare) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (spares_.size() < kKept) spares_.push_back(std::move(spare));
   }
@@ -66,7 +66,7 @@ class SparePool {
  private:
   static constexpr size_t kKept = 8;  // more than the threads that scan
   std::mutex mutex_;
-  std::vector<std::unique_ptr<T>> spares_;
+  std::vector<T> spares_;
 };
 
 template <class T>
@@ -92,15 +92,14 @@ std::unique_ptr<BasicWebParser<Char>> BasicWebParser<Char>::Create() {
 
 template <class Char>
 BasicWebParser<Char>::BasicWebParser() {
-  Elements = std::move(*Spares<std::vector<BasicElement<Char>>>().Take());
+  Elements = Spares<std::vector<Element>>().Take();
 }
 
 template <class Char>
 BasicWebParser<Char>::~BasicWebParser() {
   if (Elements.capacity() > kLargestSpare) return;
   Elements.clear();
-  Spares<std::vector<BasicElement<Char>>>().Give(
-      std::make_unique<std::vector<BasicElement<Char>>>(std::move(Elements)));
+  Spares<std::vector<Element>>().Give(std::move(Elements));
 }
 
 template <class Char>
@@ -170,10 +169,10 @@ void BasicWebParser<Char>::KeepPageAside() {
 
 template <class Char>
 void BasicWebParser<Char>::ParseElements() {
-  std::unique_ptr<TagScanner> scanner = Spares<TagScanner>().Take();
+  TagScanner scanner = Spares<TagScanner>().Take();
   const View page = PageData;
   const size_t before = Elements.size();
-  for (const TagSpan& tag : scanner->Scan(page)) {
+  for (const TagSpan& tag : scanner.Scan(page)) {
     if (tag.closing >= 0) Elements.push_back(ElementOf(page, tag));
   }
   page_elements_ += Elements.size() - before;
