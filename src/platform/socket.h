@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/status.h"
 #include "base/text.h"
 
 namespace kelvara {
@@ -22,18 +23,6 @@ struct SocketTimeouts {
 // Starts the platform's socket library once, before the first socket is
 // made (Windows Sockets 1.1 on Windows; nothing elsewhere). Stopped at exit.
 void StartSocketLibrary();
-
-// Why a socket's last Connect or Recv gave nothing.
-enum class SocketFailure {
-  kNone,         // no failure: for Recv, the other end closed the connection
-  kRefused,      // nothing listens on that port
-  kReset,        // the other end broke the connection off
-  kUnreachable,  // no route to the host or its network
-  kTimedOut,     // the connect or idle receive time-out ran out
-  kOther,        // any other failure of the platform
-};
-// A short English reason for messages ("the connection was refused").
-const char* SocketFailureText(SocketFailure failure);
 
 // An IPv4 address as a number whose most significant byte is the first of
 // the dotted form; 0 is "no address".

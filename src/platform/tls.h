@@ -11,25 +11,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/status.h"
 #include "base/text.h"
 #include "platform/connection.h"
 #include "platform/socket.h"
 
 namespace kelvara {
-
-enum class TlsFailure {
-  kNone,
-  kConnection,    // the TCP connection failed during the handshake
-  kHandshake,     // no TLS 1.2 or 1.3 handshake came about
-  kSelfSigned,    // the certificate signs itself and is not trusted
-  kUntrusted,     // the certificate leads to no trusted root
-  kNameMismatch,  // the certificate is for another name
-  kExpired,       // the certificate has expired, or is not valid yet
-};
-
-// A short English reason for messages ("the certificate is not trusted
-// (self-signed)").
-const char* TlsFailureText(TlsFailure failure);
 
 // One TLS connection whose handshake is done.
 class TlsSession : public Connection {

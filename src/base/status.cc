@@ -1,0 +1,42 @@
+#include "base/status.h"
+
+#include <cstring>
+
+namespace kelvara {
+
+const char* SocketFailureText(SocketFailure failure) {
+  switch (failure) {
+    case SocketFailure::kNone: return "the connection was closed";
+    case SocketFailure::kRefused: return "the connection was refused";
+    case SocketFailure::kReset: return "the connection was reset";
+    case SocketFailure::kUnreachable: return "the host is unreachable";
+    case SocketFailure::kTimedOut: return "the connection timed out";
+    case SocketFailure::kOther: break;
+  }
+  return "the connection failed";
+}
+
+const char* TlsFailureText(TlsFailure failure) {
+  switch (failure) {
+    case TlsFailure::kNone: return "no failure";
+    case TlsFailure::kConnection: return "the connection failed during the TLS handshake";
+    case TlsFailure::kHandshake: return "the TLS handshake failed";
+    case TlsFailure::kSelfSigned: return "the certificate is not trusted (self-signed)";
+    case TlsFailure::kUntrusted: return "the certificate is not trusted (unknown issuer)";
+    case TlsFailure::kNameMismatch: return "the certificate is for another name";
+    case TlsFailure::kExpired: return "the certificate has expired or is not valid yet";
+  }
+  return "the TLS handshake failed";
+}
+
+std::string Status::Reason() const {
+  switch (kind_) {
+    case Kind::kOk: return std::string();
+    case Kind::kFile: return std::strerror(code_);
+    case Kind::kSocket: return SocketFailureText(socket_failure());
+    case Kind::kTls: return TlsFailureText(tls_failure());
+  }
+  return std::string();
+}
+
+}  // namespace kelvara

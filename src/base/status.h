@@ -1,0 +1,85 @@
+#ifndef KELVARA_BASE_STATUS_H_
+#define KELVARA_BASE_STATUS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace kelvara {
+
+// Why a connection's last connect, send or receive gave nothing.
+enum class SocketFailure : uint8_t {
+  kNone,         // no failure: for a receive, the other end closed the connection
+  kRefused,      // nothing listens on that port
+  kReset,        // the other end broke the connection off
+  kUnreachable,  // no route to the host or its network
+  kTimedOut,     // the connect, send or idle receive time-out ran out
+  kOther,        // any other failure of the platform
+};
+// A short English reason for messages ("the connection was refused").
+const char* SocketFailureText(SocketFailure failure);
+
+// Why a TLS handshake gave no session.
+enum class TlsFailure : uint8_t {
+  kNone,
+  kConnection,    // the TCP connection failed during the handshake
+  kHandshake,     // no TLS 1.2 or 1.3 handshake came about
+  kSelfSigned,    // the certificate signs itself and is not trusted
+  kUntrusted,     // the certificate leads to no trusted root
+  kNameMismatch,  // the certificate is for another name
+  kExpired,       // the certificate has expired, or is not valid yet
+};
+// A short English reason for messages ("the certificate is not trusted
+// (self-signed)").
+const char* TlsFailureText(TlsFailure failure);
+
+// Whether an operation did what it was asked and, when it did not, why.
+// It is the one form in which the io, net and platform layers report a
+// failure: an operation that can fail returns a Status, and gives its other
+// results through pointer parameters (or in a struct that holds the
+// Status). A Status must be looked at: one that is dropped on purpose says
+// so with IgnoreError() and a comment giving the reason.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;  // success
+
+  // A file operation failed with the system's error number (errno).
+  static Status FileError(int error_number) { return Status(Kind::kFile, error_number); }
+  static Status Socket(SocketFailure failure) {
+    return Status(Kind::kSocket, static_cast<int>(failure));
+  }
+  static Status Tls(TlsFailure failure) { return Status(Kind::kTls, static_cast<int>(failure)); }
+
+  bool ok() const { return kind_ == Kind::kOk; }
+  bool IsFileError() const { return kind_ == Kind::kFile; }
+  bool IsSocket() const { return kind_ == Kind::kSocket; }
+  bool IsTls() const { return kind_ == Kind::kTls; }
+
+  // The system's error number of a file error; 0 for any other status.
+  int error_number() const { return kind_ == Kind::kFile ? code_ : 0; }
+  // The reason of a socket failure; kNone for any other status.
+  SocketFailure socket_failure() const {
+    return kind_ == Kind::kSocket ? static_cast<SocketFailure>(code_) : SocketFailure::kNone;
+  }
+  // The reason of a TLS failure; kNone for any other status.
+  TlsFailure tls_failure() const {
+    return kind_ == Kind::kTls ? static_cast<TlsFailure>(code_) : TlsFailure::kNone;
+  }
+
+  // The reason in English for a message; empty for success.
+  std::string Reason() const;
+
+  void IgnoreError() const {}
+
+  friend bool operator==(const Status&, const Status&) = default;
+
+ private:
+  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls };
+  Status(Kind kind, int code) : kind_(kind), code_(code) {}
+
+  Kind kind_ = Kind::kOk;
+  int code_ = 0;
+};
+
+}  // namespace kelvara
+
+#endif  // KELVARA_BASE_STATUS_H_
