@@ -93,7 +93,8 @@ void BM_Memchr(benchmark::State& state, const Page& page) {
 void BM_CommandPage(benchmark::State& state, const Page& page) {
   const std::string& bytes = Bytes(page);
   std::string text = bytes;
-  auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=EntityMove");
+  auto command = std::make_shared<TCommand>();
+  command->URL = "www.kelvara.com/wiki/index.php?title=EntityMove";
   for (auto _ : state) {
     auto parser = ByteWebParser::Create();
     parser->LoadFromString(std::move(text));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "support/plain_scan.h"
 
 namespace {
@@ -210,11 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   SilenceStandardOutput();
   const Text page =
       kelvara::TextFromBytes(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  kelvara::CommandList().clear();
-  const auto record = kelvara::TCommand::New(u"www.kelvara.com/wiki/index.php?title=X");
   // The record reads the page's bytes; the plain model reads the widened
   // text: the fields must agree character for character.
-  Check(record->ReadPage(kelvara::BytesFromText(page)) == 0);
+  const kelvara::TCommand read = kelvara::TCommand::Read(u"www.kelvara.com/wiki/index.php?title=X",
+                                                         kelvara::BytesFromText(page));
+  const kelvara::TCommand* record = &read;
 
   const PlainRecord plain = ReadPlainly(page);
   using kelvara::TextFromBytes;
@@ -226,8 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Check(record->URL == "www.kelvara.com/wiki/index.php?title=X");
 
   const bool kept = IsCommandPlainly(plain.Name);
-  Check(kelvara::CommandList().size() == (kept ? 1u : 0u));
-  Check(!kept || kelvara::CommandList()[0] == record);
-  kelvara::CommandList().clear();
+  kelvara::CommandList command_list;
+  Check(kelvara::KeepCommand(read, command_list) == kept);
+  Check(command_list.size() == (kept ? 1u : 0u));
+  Check(!kept || command_list[0]->Description == read.Description);
   return 0;
 }

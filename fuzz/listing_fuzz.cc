@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   page->LoadFromString(kelvara::BytesFromText(text));
   const std::vector<PlainElement> elements = PlainScan(text);
 
-  Check((kelvara::CategoryPageMarkup(*page) == kelvara::PageMarkup::kToday) ==
-        IsTodaysListing(text, elements));
+  Check((&kelvara::ListingPageMarkup(*page, kelvara::ListingPage::kFirst) ==
+         &kelvara::TodaysMarkup::Get()) == IsTodaysListing(text, elements));
   const Text region = Region(text, elements);
   Check(kelvara::TextFromBytes(kelvara::TodaysListingRegion(*page)) == region);
   const kelvara::Listing listing = kelvara::TodaysListing(*page);

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const size_t piece_size = data.ConsumeIntegralInRange<size_t>(1, 300);
   kelvara::TList<kelvara::TCommand> commands;
   for (size_t n = data.ConsumeIntegralInRange<size_t>(0, 4); n > 0; --n) {
-    const auto command = kelvara::TCommand::New(ConsumeText(data, 64));
+    const auto command = std::make_shared<kelvara::TCommand>();
+    command->URL = kelvara::BytesFromText(ConsumeText(data, 64));
     command->Name = data.ConsumeRandomLengthString(64);
     command->Command = data.ConsumeRandomLengthString(64);
     command->CommandInfo = data.ConsumeRandomLengthString(64);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A wiki whose command pages together pass the records' budget of page
-text: ten command pages of 15 MiB each, every one under the page's size cap.
+text: forty command pages of 15 MiB each, every one under the page's size cap.
 The walk stops at the page that passes the budget, nothing is changed, the
 page and the budget are named on standard error, the exit status is 1, and
 the run's memory stays within its bound.
@@ -8,7 +8,7 @@ the run's memory stays within its bound.
     records_budget_test.py path/to/kelvara-docs
 
 It serves a copy of the sample wiki whose "Application" category also lists
-HugeCommand1 to HugeCommand10, with tests/delay_server.py (which makes those
+HugeCommand1 to HugeCommand40, with tests/delay_server.py (which makes those
 pages as it sends them), inside a private network namespace.
 """
 import os
@@ -22,9 +22,11 @@ sys.path.insert(0, os.path.join(TOP, "tests"))
 from endless_page_test import run_with_listed  # noqa: E402
 
 BINARY = None
-PEAK_RSS_BOUND_MIB = 256
+# The records kept (the budget of 128 MiB), the pages read ahead of the walk
+# (the fetcher's 24 MiB, pages in flight counted) and the page being read.
+PEAK_RSS_BOUND_MIB = 192
 LINKS = b"".join(f'<li><a href="/wiki/index.php?title=HugeCommand{n}" '
-                 f'title="HugeCommand{n}">HugeCommand{n}</a></li>'.encode() for n in range(1, 11))
+                 f'title="HugeCommand{n}">HugeCommand{n}</a></li>'.encode() for n in range(1, 41))
 
 
 def keyword_file(blitzmax):

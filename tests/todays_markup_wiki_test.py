@@ -109,8 +109,10 @@ class TodaysMarkupWikiTest(whole.Workspace):
                       SECOND.replace("&amp;", "&"), GONE.replace("&amp;", "&")]))
         # The record of the nameless page stays, first by its empty name.
         keywords = whole.read(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"))
-        self.assertEqual(keywords, whole.OLD_KEYWORDS + b"\r\n" + b"".join(
-            name + b"|" + whole.LINK + name + b"\r\n" for name in [b"", b"Alpha", b"Beta"]))
+        self.assertEqual(keywords, whole.OLD_KEYWORDS + b"\r\n" +
+                         b"|/mod/kelvara.mod/engine.mod/doc/commands.html#\r\n"
+                         b"Alpha|/mod/kelvara.mod/engine.mod/doc/commands.html#Alpha\r\n"
+                         b"Beta|/mod/kelvara.mod/engine.mod/doc/commands.html#Beta\r\n")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,13 @@ from wiki_log import requested_targets
 BINARY = None
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXPECTED = json.load(open(os.path.join(TOP, "sample-wiki", "expected.json"), encoding="ascii"))
+# The outputs of a run on the sample wiki, checked by eye and in the browser
+# test; tests/update-expected-outputs.sh makes them anew when a change of the
+# outputs is meant.
+with open(os.path.join(TOP, "sample-wiki", "expected", "commands.html"), "rb") as f:
+    EXPECTED_PAGE = f.read()
+with open(os.path.join(TOP, "sample-wiki", "expected", "keyword-lines.txt"), "rb") as f:
+    EXPECTED_KEYWORD_LINES = f.read()
 
 SEPARATOR = b"#" * 39
 BANNER = [
@@ -33,7 +40,6 @@ BANNER = [
 CLOSING = [b"", SEPARATOR, b"PROCESS COMPLETE!", b"Exiting in 5 seconds.."]
 OUTPUT_PHASE = [b"", SEPARATOR, b"Generating HTML.."]
 OLD_KEYWORDS = b"Print|/docs/html/Modules/brl.standardio.html#Print\r\nEnd|/docs/end.html"
-LINK = b"/mod/kelvara.mod/engine.mod/doc/commands.html#"
 
 
 def console(text):
@@ -56,26 +62,6 @@ def walk_lines():
     return lines + [SEPARATOR, b"Sorting commands.."]
 
 
-def records():
-    """The expected records as the bytes the tool holds."""
-    return [{k: v.encode("latin-1") for k, v in r.items()} for r in EXPECTED["records"]]
-
-
-def reference_page(template, expected_records=None):
-    expected_records = records() if expected_records is None else expected_records
-    index = b"".join(
-        b"<tr><td class=docleft width=1%><a href=#" + r["Name"] + b">" + r["Name"] +
-        b"</a></td><td class=docright>" + r["CommandInfo"] + b"</td></tr>\r" for r in expected_records)
-    details = b"".join(
-        b"<table class=doc width=100% cellspacing=3 id=" + r["Name"] + b">" +
-        b"<tr><td class=doctop colspan=2>" + r["Command"] + b"</td></tr>" +
-        b"<tr><td class=docleft width=1%>Description</td><td class=docright>" +
-        r["Description"] + b"</td></tr>" +
-        b"<tr><td class=docleft width=1%>Wiki</td><td class=docright><a href='http://" +
-        r["URL"] + b"'>" + r["Name"] + b"</a></td></tr></table>\r" for r in expected_records)
-    return template.replace(b"<!--LIST-->", index).replace(b"<!--FUNCTIONS-->", details) + b"\r\n"
-
-
 def fetch_problems():
     """The end-of-run report of a run on the sample wiki: the page whose
     server hangs up on each of its three tries, and the page that answers
@@ -88,11 +74,6 @@ def fetch_problems():
             f"{not_fetched}".encode(),
             f"kelvara-docs: {len(EXPECTED['status_404'])} page answered with status 404: "
             f"{missing}".encode()]
-
-
-def keyword_lines(expected_records=None):
-    expected_records = records() if expected_records is None else expected_records
-    return b"".join(r["Command"] + b"|" + LINK + r["Name"] + b"\r\n" for r in expected_records)
 
 
 def run(answers, cwd, binary=None):
@@ -220,10 +201,10 @@ class WholeRunTest(Workspace):
             self.assertLessEqual(int(read(most)), 4)
 
         html = os.path.join(os.path.dirname(os.path.realpath(BINARY)), "html")
-        self.assertEqual(read(self.doc(blitzmax, "commands.html")),
-                         reference_page(read(os.path.join(html, "template.html"))))
+        self.assertEqual(read(self.doc(blitzmax, "commands.html")), EXPECTED_PAGE)
         self.assertEqual(read(self.doc(blitzmax, "logo.png")), read(os.path.join(html, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)),
+                         OLD_KEYWORDS + b"\r\n" + EXPECTED_KEYWORD_LINES)
         self.assertEqual(sorted(os.listdir(os.path.dirname(self.doc(blitzmax, "x")))),
                          ["commands.html", "logo.png"])
 
@@ -243,7 +224,8 @@ class WholeRunTest(Workspace):
         self.assertIn(b"html/template.html", problem)
         self.assertFalse(os.path.exists(self.doc(blitzmax, "commands.html")))
         self.assertTrue(os.path.exists(self.doc(blitzmax, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)),
+                         OLD_KEYWORDS + b"\r\n" + EXPECTED_KEYWORD_LINES)
 
     def test_missing_keyword_file(self):
         blitzmax, problem = self.run_with_problem(keywords=False)
@@ -256,7 +238,8 @@ class WholeRunTest(Workspace):
         self.assertIn(b"mod/kelvara.mod/engine.mod/doc/commands.html", problem)
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
-        self.assertEqual(read(self.keywords(blitzmax)), OLD_KEYWORDS + b"\r\n" + keyword_lines())
+        self.assertEqual(read(self.keywords(blitzmax)),
+                         OLD_KEYWORDS + b"\r\n" + EXPECTED_KEYWORD_LINES)
 
 
 def tree(root):

@@ -6,7 +6,7 @@
 #include "app/install_paths.h"
 #include "app/output_phase.h"
 #include "base/native_text.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "host/console.h"
 #include "host/host.h"
 #include "io/paths.h"
@@ -68,14 +68,16 @@ int RunBuild(const DriverHost& host, HttpClient& http) {
   PrintLine(u"");
   Problems problems;
   FetchReport report;
-  const WalkOutcome walk = WalkCategories(http, report, problems);
+  const WalkResult walk = WalkCategories(http, report, problems);
   // A wiki that gave no command leaves every output as it was: a page
   // without commands would replace a good one, and the keyword file would
   // gain nothing but empty lines. No claim of completion then.
-  const bool found = walk == WalkOutcome::kFound;
-  if (walk == WalkOutcome::kNothingFound) problems.Report(report.NothingFoundLine(WikiHost()));
+  const bool found = walk.outcome == WalkOutcome::kFound;
+  if (walk.outcome == WalkOutcome::kNothingFound) {
+    problems.Report(report.NothingFoundLine(WikiHost()));
+  }
   if (found) {
-    WriteOutputs(paths, problems);
+    WriteOutputs(paths, walk.command_list, problems);
     for (const std::string& line : report.Lines()) problems.Report(line);
   }
   PrintLine(u"");

@@ -5,13 +5,11 @@
 
 #include "app/fetch_report.h"
 #include "base/text.h"
+#include "commands/command.h"
 #include "host/console.h"
 #include "net/http_client.h"
-#include "scan/web_parser.h"
 
 namespace kelvara {
-
-class TCommand;
 
 // The wiki's category pages, in the order they are walked (not sorted).
 extern const std::array<const char16_t*, 33> kCategoryNames;
@@ -20,10 +18,6 @@ extern const std::array<const char16_t*, 33> kCategoryNames;
 Text CategoryAddress(TextView name);
 // "http::" + wiki host + "/wiki/index.php?title=Category:" + name.
 Text CategoryUrl(TextView name);
-
-// The member listing of a scanned category page: the content of its first
-// <tr valign="top">, or failing that of its first <div id="mw-pages">.
-std::string MemberRegion(const ByteWebParser& page);
 
 // 1 when a's name sorts after b's, otherwise 0: a greater-than test.
 int CompareCommandNames(const TCommand& a, const TCommand& b);
@@ -35,19 +29,29 @@ enum class WalkOutcome {
   kFound,
 };
 
+// What the walk gives the rest of the run.
+struct WalkResult {
+  WalkOutcome outcome = WalkOutcome::kNothingFound;
+  // The records kept, sorted by name once the walk went through; those
+  // kept before it stopped otherwise.
+  CommandList command_list;
+};
+
 // The records of a run hold at most this much page text: a wiki whose
 // pages would give more is no wiki the reference page could serve, and
 // the run's memory stays bounded whatever it sends.
 inline constexpr size_t kRecordsBudget = size_t{128} << 20;
 
-// Visits every category page through `http`, makes a record of every member
-// link, and sorts the records by name; every page fetched goes into
+// Visits every category page through `http` and its listing, reads every
+// member page into a record, keeps the records that are commands (printing
+// each one's line) and sorts them by name; every page fetched goes into
 // `report`. Stops at the first page, with the problem reported to
-// `problems`, when that page found no server or TLS refused it.
-// Stops too, with the problem reported, when a kept record would take the
-// records' text past `records_budget` bytes.
-WalkOutcome WalkCategories(HttpClient& http, FetchReport& report, Problems& problems,
-                           size_t records_budget = kRecordsBudget);
+// `problems`, when that page found no server or TLS refused it. Stops too,
+// with the problem reported, when a kept record would take the records'
+// text past `records_budget` bytes. Runs on the thread that prints the
+// run's lines; the pages are fetched and read on a PageFetcher's workers.
+WalkResult WalkCategories(HttpClient& http, FetchReport& report, Problems& problems,
+                          size_t records_budget = kRecordsBudget);
 
 }  // namespace kelvara
 

@@ -1,7 +1,7 @@
 #include "app/fetch_report.h"
 
+#include "net/http_client.h"
 #include "net/http_page_reader.h"
-#include "platform/tls.h"
 
 namespace kelvara {
 namespace {
@@ -33,40 +33,21 @@ std::string AddressList(const std::vector<std::string>& addresses) {
   return list;
 }
 
-std::string ConnectionReason(const FetchedPage& page) {
-  switch (page.outcome) {
-    case FetchOutcome::kNoConnection: return SocketFailureText(page.failure);
-    case FetchOutcome::kNoStatusLine: return "the connection closed before a status line arrived";
-    case FetchOutcome::kCutShort:
-      return page.failure == SocketFailure::kTimedOut
-                 ? "the receive timed out before the server closed the connection"
-                 : "the receive failed before the server closed the connection";
-    default: return "";
-  }
-}
-
-std::string ReasonOf(const FetchedPage& page) {
-  switch (page.outcome) {
-    case FetchOutcome::kNoAddress: return "the name does not resolve";
-    case FetchOutcome::kNoTls: return TlsFailureText(page.tls_failure);
-    case FetchOutcome::kComplete:
-    case FetchOutcome::kTooLarge: return "";
-    default: return ConnectionReason(page) + (page.secure ? " over HTTPS" : "");
-  }
-}
-
 // How a page failed, in the words of the summary ("answered 503"); empty
 // for a page that arrived with status 200.
 std::string FailureOf(const FetchedPage& page) {
-  switch (page.outcome) {
-    case FetchOutcome::kComplete:
-      if (page.status == 200) return "";
+  switch (FateOf(page)) {
+    case PageFate::kArrived:
+    case PageFate::kNotAsked: return "";
+    case PageFate::kAnswered:
       return page.status == 0 ? "answered without a status line"
                               : "answered " + std::to_string(page.status);
-    case FetchOutcome::kTooLarge: return "passed the size cap";
-    case FetchOutcome::kNoTls: return "failed over TLS (" + ReasonOf(page) + ")";
-    default: return "could not be fetched (" + ReasonOf(page) + ")";
+    case PageFate::kTooLarge: return "passed the size cap";
+    case PageFate::kRefusedTls: return "failed over TLS (" + ReasonOf(page) + ")";
+    case PageFate::kUnreachable:
+    case PageFate::kBroken: return "could not be fetched (" + ReasonOf(page) + ")";
   }
+  return "";
 }
 
 // "20 answered 503 and 13 could not be fetched (...)"
@@ -95,23 +76,25 @@ void FetchReport::Add(const FetchedPage& page, PageRole role) {
       ++tally->by_failure[failure];
     }
   }
-  switch (page.outcome) {
-    case FetchOutcome::kComplete:
-      if (page.status != 200) by_status_[page.status].push_back(ShownWithTries(page));
-      return;
-    case FetchOutcome::kTooLarge: cut_.push_back(Shown(page.url)); return;
-    case FetchOutcome::kNoTls:
+  switch (FateOf(page)) {
+    case PageFate::kArrived:
+    case PageFate::kNotAsked: return;
+    case PageFate::kAnswered: by_status_[page.status].push_back(ShownWithTries(page)); return;
+    case PageFate::kTooLarge: cut_.push_back(Shown(page.url)); return;
+    case PageFate::kRefusedTls:
       refused_over_tls_[HostOf(page) + ": " + ReasonOf(page)].push_back(Shown(page.url));
       return;
-    default:
+    case PageFate::kUnreachable:
+    case PageFate::kBroken:
       not_fetched_.push_back(Shown(page.url) + " (" + ReasonOf(page) +
                              (page.tries > 1 ? "; " + std::to_string(page.tries) + " tries" : "") +
                              ")");
+      return;
   }
 }
 
 void FetchReport::AddNameless(const FetchedPage& page) {
-  if (page.outcome == FetchOutcome::kComplete && page.status == 200) {
+  if (page.Arrived()) {
     nameless_.push_back(Shown(page.url));
   }
 }
@@ -166,7 +149,7 @@ std::string FetchReport::NothingFoundLine(TextView host) const {
 }
 
 std::string UnreachableLine(const FetchedPage& first_page) {
-  if (first_page.outcome == FetchOutcome::kNoTls) {
+  if (FateOf(first_page) == PageFate::kRefusedTls) {
     return HostOf(first_page) + ": " + ReasonOf(first_page) + "; nothing was changed";
   }
   return "cannot reach " + HostOf(first_page) + " (" + ReasonOf(first_page) +

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/page_fetcher.h"
+#include "net/fetched_page.h"
 
 namespace kelvara {
 

@@ -11,14 +11,14 @@ FetchedPage Page(const std::string& title, FetchOutcome outcome, int status = 20
   page.url = TextFromBytes("wiki.test/wiki/index.php?title=" + title);
   page.outcome = outcome;
   page.status = status;
-  page.failure = failure;
+  if (failure != SocketFailure::kNone) page.failure = Status::Socket(failure);
   page.tries = tries;
   return page;
 }
 
 FetchedPage RefusedOverTls(const std::string& title, TlsFailure failure) {
   FetchedPage page = Page(title, FetchOutcome::kNoTls, 0);
-  page.tls_failure = failure;
+  page.failure = Status::Tls(failure);
   page.secure = true;
   return page;
 }

@@ -9,14 +9,14 @@
 
 namespace kelvara {
 
-void WriteOutputs(const InstallPaths& paths, Problems& problems) {
+void WriteOutputs(const InstallPaths& paths, const CommandList& command_list, Problems& problems) {
   PrintLine(u"");
   PrintLine(kSeparatorLine);
   PrintLine(u"Generating HTML..");
   MakeDirectory(DirectoryPart(paths.reference_page));
-  THTMLGenerator::Generate(paths.reference_page, problems);
+  THTMLGenerator::Generate(paths.reference_page, command_list, problems);
   CopyLogo(paths.logo, problems);
-  AppendKeywordFile(paths.keyword_file, problems);
+  AppendKeywordFile(paths.keyword_file, command_list, problems);
 }
 
 }  // namespace kelvara

@@ -19,7 +19,6 @@ const char* SocketFailureText(SocketFailure failure) {
 const char* TlsFailureText(TlsFailure failure) {
   switch (failure) {
     case TlsFailure::kNone: return "no failure";
-    case TlsFailure::kConnection: return "the connection failed during the TLS handshake";
     case TlsFailure::kHandshake: return "the TLS handshake failed";
     case TlsFailure::kSelfSigned: return "the certificate is not trusted (self-signed)";
     case TlsFailure::kUntrusted: return "the certificate is not trusted (unknown issuer)";

@@ -21,7 +21,6 @@ const char* SocketFailureText(SocketFailure failure);
 // Why a TLS handshake gave no session.
 enum class TlsFailure : uint8_t {
   kNone,
-  kConnection,    // the TCP connection failed during the handshake
   kHandshake,     // no TLS 1.2 or 1.3 handshake came about
   kSelfSigned,    // the certificate signs itself and is not trusted
   kUntrusted,     // the certificate leads to no trusted root

@@ -1,83 +1,51 @@
 #include "commands/command.h"
 
-#include "commands/command_list.h"
 #include "commands/page_markup.h"
-#include "commands/todays_markup.h"
+#include "commands/wiki.h"
 #include "host/console.h"
-#include "net/http_client.h"
 
 namespace kelvara {
 
-std::shared_ptr<TCommand> TCommand::New(TextView url) {
-  auto command = std::make_shared<TCommand>();
-  command->URL = BytesFromText(url);
-  return command;
+TCommand TCommand::Read(TextView url, std::string page) {
+  TCommand record;
+  record.URL = BytesFromText(url);
+  // The readers share one scan of the page.
+  auto scanned = ByteWebParser::Create();
+  scanned->LoadFromString(std::move(page));
+  CommandPageMarkup(scanned->PageData).ReadNameAndDescription(*scanned, record);
+  record.GetCommand(*scanned);
+  record.GetExample(*scanned);
+  record.GetCommandInfo(*scanned);
+  if (record.Command.empty()) record.Command = record.Name;
+  if (record.Description.empty()) record.Description = record.CommandInfo;
+  return record;
 }
 
-std::shared_ptr<TCommand> TCommand::Create(TextView url) {
-  auto command = New(url);
-  command->Parse();
-  return command;
+std::shared_ptr<TCommand> TCommand::Create(TextView url, CommandList& command_list) {
+  // Only pages on the wiki's own host are asked for.
+  std::string page;
+  if (IsWikiAddress(url)) page = ByteWebParser::Create()->ReturnHTML(u"http::" + Text(url));
+  TCommand record = Read(url, std::move(page));
+  if (KeepCommand(record, command_list)) return command_list.back();
+  return std::make_shared<TCommand>(std::move(record));
 }
-
-std::shared_ptr<TCommand> TCommand::Create(TextView url, std::string page) {
-  auto command = New(url);
-  command->ReadPage(std::move(page));
-  return command;
-}
-
-Text HostOf(TextView url) { return SplitHostAndTarget(url).host; }
-
-bool IsWikiAddress(TextView url) { return CompareText(HostOf(url), WikiHost()) == 0; }
 
 bool IsCommandName(std::string_view name) {
   return CompareText(LowerText(LeftText(name, 8)), "template") != 0 &&
          CompareText(RightText(name, 3), "...") != 0;
 }
 
-std::string TCommand::FetchPage() const {
-  const Text url = TextFromBytes(URL);
-  if (!IsWikiAddress(url)) return std::string();
-  return ByteWebParser::Create()->ReturnHTML(u"http::" + url);
+bool KeepCommand(TCommand record, CommandList& command_list) {
+  if (!IsCommandName(record.Name)) return false;
+  const Text line = u"'" + TextFromBytes(record.Name) + u"' done.";
+  command_list.push_back(std::make_shared<TCommand>(std::move(record)));
+  PrintLine(line);
+  return true;
 }
 
-int TCommand::Parse() { return ReadPage(FetchPage()); }
-
-int TCommand::ReadPage(std::string page) {
-  ReadFields(std::move(page));
-  Settle();
-  return 0;
-}
-
-size_t TCommand::TextSize() const {
+size_t TCommand::HeldBytes() const {
   return Name.size() + Command.size() + CommandInfo.size() + Description.size() + Example.size() +
          URL.size();
-}
-
-void TCommand::ReadFields(std::string page) {
-  // The readers share one scan of the page.
-  auto scanned = ByteWebParser::Create();
-  scanned->LoadFromString(std::move(page));
-  // Name and description are read the way the page's markup asks.
-  if (CommandPageMarkup(scanned->PageData) == PageMarkup::kToday) {
-    Name = TodaysCommandName(*scanned);
-    Description = TodaysDescription(*scanned);
-  } else {
-    GetName(*scanned);
-    GetDescription(*scanned);
-  }
-  GetCommand(*scanned);
-  GetExample(*scanned);
-  GetCommandInfo(*scanned);
-}
-
-bool TCommand::Settle() {
-  const bool kept = IsCommandName(Name);
-  if (kept) CommandList().push_back(shared_from_this());
-  if (Command.empty()) Command = Name;
-  if (Description.empty()) Description = CommandInfo;
-  if (kept) PrintLine(u"'" + TextFromBytes(Name) + u"' done.");
-  return kept;
 }
 
 int TCommand::GetName(const ByteWebParser& page) {

@@ -4,38 +4,36 @@
 #include <memory>
 #include <string>
 
+#include "base/list.h"
 #include "base/text.h"
 #include "scan/web_parser.h"
 
 namespace kelvara {
 
-// One command of the engine, read from its own page on the wiki. Every
-// field but URL is raw page text: markup, entities and spaces kept. The
-// fields hold the page's bytes, one byte per character, as the page sent
-// them.
-class TCommand : public std::enable_shared_from_this<TCommand> {
+class TCommand;
+// The run's command records: kept by the category walk in the order their
+// pages were read, then sorted by name; the output phase writes them.
+using CommandList = TList<TCommand>;
+
+// One command of the engine, read from its own page on the wiki: a value,
+// made by Read. Every field but URL is raw page text: markup, entities and
+// spaces kept. The fields hold the page's bytes, one byte per character,
+// as the page sent them.
+class TCommand {
  public:
-  // A record for `url` (host and path, no scheme), filled from its page.
-  // A page that is a command is appended to CommandList.
-  static std::shared_ptr<TCommand> Create(TextView url);
-  // The same, from the page's bytes already fetched for `url` (empty when
-  // it could not be fetched or is not asked for).
-  static std::shared_ptr<TCommand> Create(TextView url, std::string page);
-  // The record before its page is read.
-  static std::shared_ptr<TCommand> New(TextView url);
+  // The record of the page at `url` (host and path, no scheme) from the
+  // page's bytes (empty when it could not be fetched): the five fields as
+  // the page's markup gives them (PageMarkup), then the fallbacks: Command
+  // is Name when empty, and Description is CommandInfo when empty. Touches
+  // nothing but the record it makes, so it may run on any thread.
+  static TCommand Read(TextView url, std::string page);
+  // Fetches the page at `url` through the "http::" stream handler, reads it
+  // and keeps it in `command_list` as KeepCommand does; the record, kept or
+  // not.
+  static std::shared_ptr<TCommand> Create(TextView url, CommandList& command_list);
 
-  // Fetches the page once and reads it (ReadPage).
-  int Parse();
-  // ReadFields, then Settle.
-  int ReadPage(std::string page);
-  // The five readers on one scan of the page: the fields as the page gives
-  // them. Touches nothing but this record, so it may run on any thread.
-  void ReadFields(std::string page);
-  // The decision whether the page is a command (then appended to
-  // CommandList), the fallbacks, and the console line of a kept record.
-  // Returns whether the record was kept.
-  bool Settle();
-
+  // The readers shared by every markup, and those of the 2009 markup; each
+  // fills its field from the scanned page and returns 0.
   int GetCommandInfo(const ByteWebParser& page);
   int GetDescription(const ByteWebParser& page);
   int GetExample(const ByteWebParser& page);
@@ -43,7 +41,7 @@ class TCommand : public std::enable_shared_from_this<TCommand> {
   int GetCommand(const ByteWebParser& page);
 
   // The bytes the record's texts hold.
-  size_t TextSize() const;
+  size_t HeldBytes() const;
 
   std::string Name;
   std::string Command;
@@ -51,23 +49,17 @@ class TCommand : public std::enable_shared_from_this<TCommand> {
   std::string Description;
   std::string Example;
   std::string URL;
-
- private:
-  // The page's bytes, or none when it cannot be fetched. Only pages on the
-  // wiki's own host are asked for.
-  std::string FetchPage() const;
 };
-
-// The host part of a command address: the text before its first "/".
-Text HostOf(TextView url);
-// Only addresses on the wiki's own host are fetched. Member links are put
-// behind the host name as they stand; one that does not begin with "/"
-// would name another host.
-bool IsWikiAddress(TextView url);
 
 // Not a command: a name that starts with "template" in any case, or ends
 // with "...".
 bool IsCommandName(std::string_view name);
+
+// Keeps `record` at the end of `command_list` when its page is a command
+// (IsCommandName), and then prints its console line, "'" + Name + "'
+// done."; a record that is not kept prints nothing. Returns whether it was
+// kept. On the thread that prints the run's lines.
+bool KeepCommand(TCommand record, CommandList& command_list);
 
 }  // namespace kelvara
 

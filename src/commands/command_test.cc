@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "io/stream_factory.h"
 
 namespace kelvara {
@@ -33,30 +33,29 @@ struct PageParts {
 
 class CommandPageTest : public ::testing::Test {
  protected:
-  void SetUp() override { CommandList().clear(); }
-  void TearDown() override { CommandList().clear(); }
-
-  // Reads the page; returns the console output.
+  // Reads the page and keeps its record as the walk does; returns the
+  // console output.
   std::string Read(const std::string& page) {
-    record_ = TCommand::New(u"www.kelvara.com/wiki/index.php?title=X");
+    record_ = TCommand::Read(u"www.kelvara.com/wiki/index.php?title=X", page);
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(record_->ReadPage(page), 0);
+    KeepCommand(record_, command_list_);
     return ::testing::internal::GetCapturedStdout();
   }
 
-  std::shared_ptr<TCommand> record_;
+  TCommand record_;
+  CommandList command_list_;
 };
 
 TEST_F(CommandPageTest, FillsEveryFieldFromTheMarkup) {
   EXPECT_EQ(Read(PageParts().Page()), "'EntityMove' done.\r\n");
-  EXPECT_EQ(record_->Name, "EntityMove");
-  EXPECT_EQ(record_->Command, "EntityMove(e:Int)");  // the label BMX: is the second
-  EXPECT_EQ(record_->CommandInfo, "Moves an entity.");
-  EXPECT_EQ(record_->Description, "Moves <b>it</b> &amp; more.");
-  EXPECT_EQ(record_->Example, "EntityMove(e)Flip()");
-  EXPECT_EQ(record_->URL, "www.kelvara.com/wiki/index.php?title=X");
-  ASSERT_EQ(CommandList().size(), 1u);
-  EXPECT_EQ(CommandList()[0], record_);
+  EXPECT_EQ(record_.Name, "EntityMove");
+  EXPECT_EQ(record_.Command, "EntityMove(e:Int)");  // the label BMX: is the second
+  EXPECT_EQ(record_.CommandInfo, "Moves an entity.");
+  EXPECT_EQ(record_.Description, "Moves <b>it</b> &amp; more.");
+  EXPECT_EQ(record_.Example, "EntityMove(e)Flip()");
+  EXPECT_EQ(record_.URL, "www.kelvara.com/wiki/index.php?title=X");
+  ASSERT_EQ(command_list_.size(), 1u);
+  EXPECT_EQ(command_list_[0]->URL, record_.URL);
 }
 
 TEST_F(CommandPageTest, KeepOrDropByName) {
@@ -66,14 +65,14 @@ TEST_F(CommandPageTest, KeepOrDropByName) {
       {"Two dots..", true},        {"", true},          {"A template", true},
   };
   for (const auto& [name, kept] : cases) {
-    CommandList().clear();
+    command_list_.clear();
     PageParts parts;
     parts.heading = "<h1 class=\"firstHeading\">" + std::string(name) + "</h1>";
     const std::string console = Read(parts.Page());
-    EXPECT_EQ(CommandList().size(), kept ? 1u : 0u) << name;
+    EXPECT_EQ(command_list_.size(), kept ? 1u : 0u) << name;
     EXPECT_EQ(console, kept ? "'" + std::string(name) + "' done.\r\n" : "");
     // The fallbacks apply to dropped records too.
-    EXPECT_EQ(record_->Command, "EntityMove(e:Int)");
+    EXPECT_EQ(record_.Command, "EntityMove(e:Int)");
   }
 }
 
@@ -100,7 +99,7 @@ TEST_F(CommandPageTest, SyntaxCellFollowsTheBmxLabel) {
     PageParts parts;
     parts.syntax = c.syntax;
     Read(parts.Page());
-    EXPECT_EQ(record_->Command, c.command) << c.syntax;
+    EXPECT_EQ(record_.Command, c.command) << c.syntax;
   }
 }
 
@@ -126,7 +125,7 @@ TEST_F(CommandPageTest, DescriptionRule) {
     PageParts parts;
     parts.description = c.description;
     Read(parts.Page());
-    EXPECT_EQ(record_->Description, c.expected) << c.description;
+    EXPECT_EQ(record_.Description, c.expected) << c.description;
   }
 }
 
@@ -136,34 +135,34 @@ TEST_F(CommandPageTest, MissingPiecesFallBack) {
   parts.syntax = "";
   parts.description = "";
   Read(parts.Page());
-  EXPECT_EQ(record_->Command, "EntityMove");
-  EXPECT_EQ(record_->CommandInfo, "");
-  EXPECT_EQ(record_->Description, "");
+  EXPECT_EQ(record_.Command, "EntityMove");
+  EXPECT_EQ(record_.CommandInfo, "");
+  EXPECT_EQ(record_.Description, "");
 
   parts = PageParts();
   parts.description = "";
   parts.summary =
       "<table cellpadding=\"2\" style=\"font-size:95%;background-color:AliceBlue;\"></table>";
   Read(parts.Page());
-  EXPECT_EQ(record_->CommandInfo, "");
+  EXPECT_EQ(record_.CommandInfo, "");
 
   parts = PageParts();
   parts.description = "";
   Read(parts.Page());
-  EXPECT_EQ(record_->Description, "Moves an entity.");
+  EXPECT_EQ(record_.Description, "Moves an entity.");
 
   parts = PageParts();
   parts.heading = "<h1 class=\"firstHeading\" id=\"top\">EntityMove</h1>";
   Read(parts.Page());
-  EXPECT_EQ(record_->Name, "");
-  EXPECT_EQ(record_->Command, "EntityMove(e:Int)");
+  EXPECT_EQ(record_.Name, "");
+  EXPECT_EQ(record_.Command, "EntityMove(e:Int)");
 }
 
 TEST_F(CommandPageTest, AnEmptyPageGivesAnEmptyRecordThatIsKept) {
   EXPECT_EQ(Read(""), "'' done.\r\n");
-  ASSERT_EQ(CommandList().size(), 1u);
-  for (const std::string* field : {&record_->Name, &record_->Command, &record_->CommandInfo,
-                                   &record_->Description, &record_->Example}) {
+  ASSERT_EQ(command_list_.size(), 1u);
+  for (const std::string* field : {&record_.Name, &record_.Command, &record_.CommandInfo,
+                                   &record_.Description, &record_.Example}) {
     EXPECT_EQ(*field, "");
   }
 }
@@ -203,7 +202,8 @@ class RecordingWiki : public TStreamFactory {
 TEST_F(CommandPageTest, FetchesOnlyFromTheWikiHost) {
   RecordingWiki wiki;
   ::testing::internal::CaptureStdout();
-  const auto fetched = TCommand::Create(WikiHost() + u"/wiki/index.php?title=Fetched");
+  const auto fetched =
+      TCommand::Create(WikiHost() + u"/wiki/index.php?title=Fetched", command_list_);
   const Text elsewhere[] = {
       WikiHost() + u".elsewhere.example/x",
       WikiHost() + u"http://evil.example/x",
@@ -211,7 +211,7 @@ TEST_F(CommandPageTest, FetchesOnlyFromTheWikiHost) {
       WikiHost() + u"@evil.example/x",
   };
   for (const Text& url : elsewhere) {
-    const auto record = TCommand::Create(url);
+    const auto record = TCommand::Create(url, command_list_);
     EXPECT_EQ(record->Name, "");
     EXPECT_EQ(record->URL, BytesFromText(url));
   }
@@ -221,7 +221,8 @@ TEST_F(CommandPageTest, FetchesOnlyFromTheWikiHost) {
   EXPECT_EQ(fetched->Name, "Fetched");
   EXPECT_EQ(fetched->Example, "ab");  // lines joined without line ends
   EXPECT_EQ(console, "'Fetched' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n'' done.\r\n");
-  EXPECT_EQ(CommandList().size(), 5u);
+  EXPECT_EQ(command_list_.size(), 5u);
+  EXPECT_EQ(command_list_[0], fetched);
 }
 
 }  // namespace

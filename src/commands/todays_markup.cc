@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 
 namespace kelvara {
 namespace {
@@ -29,6 +29,18 @@ bool HasAt(std::string_view text, size_t at, std::string_view part) {
 }
 
 }  // namespace
+
+const TodaysMarkup& TodaysMarkup::Get() {
+  static const TodaysMarkup markup;
+  return markup;
+}
+
+Listing TodaysMarkup::ReadListing(const ByteWebParser& page) const { return TodaysListing(page); }
+
+void TodaysMarkup::ReadNameAndDescription(const ByteWebParser& page, TCommand& record) const {
+  record.Name = TodaysCommandName(page);
+  record.Description = TodaysDescription(page);
+}
 
 std::string TagsRemoved(std::string_view markup) {
   std::string text;
@@ -113,16 +125,6 @@ std::string TodaysListingRegion(const ByteWebParser& page) {
   return std::string(text.substr(std::min(start, text.size())));
 }
 
-std::vector<std::string> LinksOf(std::string region) {
-  auto scanned = ByteWebParser::Create();
-  scanned->LoadFromString(std::move(region));
-  std::vector<std::string> links;
-  for (const ByteElement* link : scanned->GetElements("a", "NULL")) {
-    links.push_back(link->GetParameter("href"));
-  }
-  return links;
-}
-
 Listing TodaysListing(const ByteWebParser& page) {
   Listing listing;
   for (std::string& href : LinksOf(TodaysListingRegion(page))) {
@@ -133,23 +135,6 @@ Listing TodaysListing(const ByteWebParser& page) {
     }
   }
   return listing;
-}
-
-ListingTrail::ListingTrail(Text first) { read_.push_back(std::move(first)); }
-
-Text ListingTrail::Follow(const Listing& listing) {
-  if (listing.next.empty() || read_.size() >= kMostPages) return Text();
-  Text address = ListingAddress(listing.next);
-  if (!IsWikiAddress(address) || std::find(read_.begin(), read_.end(), address) != read_.end()) {
-    return Text();
-  }
-  read_.push_back(address);
-  return address;
-}
-
-Text ListingAddress(std::string_view href) {
-  const std::string_view target = href.substr(0, href.find('#'));
-  return WikiHost() + ReplaceAll(TextFromBytes(target), u"&amp;", u"&");
 }
 
 }  // namespace kelvara

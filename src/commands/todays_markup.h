@@ -7,15 +7,26 @@
 #include <vector>
 
 #include "base/text.h"
+#include "commands/listing.h"
+#include "commands/page_markup.h"
 #include "scan/web_parser.h"
 
 namespace kelvara {
 
 // The readers of today's MediaWiki markup (1.39 and later), for the pages
-// that CategoryPageMarkup and CommandPageMarkup give to them. They read the
+// that ListingPageMarkup and CommandPageMarkup give to them. They read the
 // scanned page through its element list, as the 2009 readers do, but ask
 // for attributes and class lists instead of whole attribute texts. Pages
 // and what is read from them are the page's bytes, one byte per character.
+class TodaysMarkup final : public PageMarkup {
+ public:
+  static const TodaysMarkup& Get();
+
+  // TodaysListing.
+  Listing ReadListing(const ByteWebParser& page) const override;
+  // TodaysCommandName and TodaysDescription.
+  void ReadNameAndDescription(const ByteWebParser& page, TCommand& record) const override;
+};
 
 // `markup` with every tag (from "<" to the next ">", or to the end when no
 // ">" follows) removed, and spaces, tabs and line ends trimmed at either
@@ -43,49 +54,15 @@ std::string TodaysCommandName(const ByteWebParser& page);
 // (1.42 and later). Empty when there is none.
 std::string TodaysDescription(const ByteWebParser& page);
 
-// One listing page of a category: the member links and the link to the
-// next listing page, their href values as written.
-struct Listing {
-  std::vector<std::string> members;
-  std::string next;  // empty on the last page
-};
-
 // The region from <div id="mw-pages"> to its matching </div>, found by
 // counting "<div" and "</div" in any case; up to the end of the page when
 // it is never closed, and empty without such a div.
 std::string TodaysListingRegion(const ByteWebParser& page);
 
-// The href of every a element of a listing's region (of either markup),
-// in page order.
-std::vector<std::string> LinksOf(std::string region);
-
 // Every a element of the listing region in page order: the ones whose
 // href holds "pagefrom=" or "pageuntil=" are the listing's navigation, the
 // first with "pagefrom=" names the next page; the others are members.
 Listing TodaysListing(const ByteWebParser& page);
-
-// The listing pages of one category, followed from its first page: the
-// address of each next page, until a page has no next link, names a page
-// already read or one on another host, or the last page allowed (the 50th)
-// has been read.
-class ListingTrail {
- public:
-  static constexpr size_t kMostPages = 50;
-
-  // `first` is the category page's address (host + target).
-  explicit ListingTrail(Text first);
-  // The address of the listing page to fetch after the page whose listing
-  // is `listing`, or the empty text when the trail ends there.
-  Text Follow(const Listing& listing);
-
- private:
-  std::vector<Text> read_;
-};
-
-// The address of a link target on the wiki: the wiki host, then the href
-// with "&amp;" read as "&" and without its fragment (a "#" and what
-// follows is never sent).
-Text ListingAddress(std::string_view href);
 
 }  // namespace kelvara
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/markup_2009.h"
 #include "commands/page_markup.h"
+#include "commands/wiki.h"
 
 namespace kelvara {
 namespace {
@@ -59,18 +60,19 @@ std::unique_ptr<ByteWebParser> Scanned(const Text& page) {
 
 class TodaysCommandPageTest : public ::testing::Test {
  protected:
-  void SetUp() override { CommandList().clear(); }
-  void TearDown() override { CommandList().clear(); }
-
-  // The record made from `page`, and the console line it printed.
+  // The record read from `page`, kept as the walk keeps it, and the console
+  // line it printed.
   std::shared_ptr<TCommand> Read(const Text& page) {
+    auto record = std::make_shared<TCommand>(
+        TCommand::Read(u"www.kelvara.com/wiki/index.php?title=X", BytesFromText(page)));
     ::testing::internal::CaptureStdout();
-    auto record = TCommand::Create(u"www.kelvara.com/wiki/index.php?title=X", BytesFromText(page));
+    KeepCommand(*record, command_list_);
     console_ = ::testing::internal::GetCapturedStdout();
     return record;
   }
 
   std::string console_;
+  CommandList command_list_;
 };
 
 TEST_F(TodaysCommandPageTest, NameIsTheTitleHeadingWithoutMarkup) {
@@ -152,7 +154,7 @@ TEST_F(TodaysCommandPageTest, SyntaxSummaryAndRulesAsBefore) {
   record = Read(Text(kTemplateTitle) + kSyntax);
   EXPECT_EQ(TextFromBytes(record->Name), u"Template:CommandBox");
   EXPECT_EQ(console_, "");  // the template rule, on the name without markup
-  EXPECT_EQ(CommandList().size(), 1u);
+  EXPECT_EQ(command_list_.size(), 1u);
 }
 
 // A page that carries both markups is read by today's readers as soon as
@@ -166,21 +168,21 @@ TEST_F(TodaysCommandPageTest, OneMarkerDecidesForTheWholePage) {
       u"<h2><span class=\"mw-headline\"> Description </span></h2><div>x</div><p>Later.</p>";
   struct Case {
     Text page;
-    PageMarkup markup;
+    const PageMarkup* markup;
     const char16_t* name;
     const char16_t* description;
   };
   const Case cases[] = {
-      {page_2009, PageMarkup::k2009, u"<span>Mixed</span>", u"Creates a timer."},
-      {page_2009 + u"<div class=\"mw-heading mw-heading2\"></div>", PageMarkup::kToday, u"Mixed",
+      {page_2009, &Markup2009::Get(), u"<span>Mixed</span>", u"Creates a timer."},
+      {page_2009 + u"<div class=\"mw-heading mw-heading2\"></div>", &TodaysMarkup::Get(), u"Mixed",
        u"Later."},
-      {page_2009 + u"<!-- mw-first-heading -->", PageMarkup::kToday, u"Mixed", u"Later."},
-      {page_2009 + u"<i>mw-page-title-main</i>", PageMarkup::kToday, u"Mixed", u"Later."},
-      {page_2009 + u"<i>mw-headline mw-head mw-first</i>", PageMarkup::k2009, u"<span>Mixed</span>",
-       u"Creates a timer."},
+      {page_2009 + u"<!-- mw-first-heading -->", &TodaysMarkup::Get(), u"Mixed", u"Later."},
+      {page_2009 + u"<i>mw-page-title-main</i>", &TodaysMarkup::Get(), u"Mixed", u"Later."},
+      {page_2009 + u"<i>mw-headline mw-head mw-first</i>", &Markup2009::Get(),
+       u"<span>Mixed</span>", u"Creates a timer."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CommandPageMarkup(BytesFromText(c.page)), c.markup) << BytesFromText(c.page);
+    EXPECT_EQ(&CommandPageMarkup(BytesFromText(c.page)), c.markup) << BytesFromText(c.page);
     const auto record = Read(c.page);
     EXPECT_EQ(TextFromBytes(record->Name), c.name) << BytesFromText(c.page);
     EXPECT_EQ(TextFromBytes(record->Description), c.description) << BytesFromText(c.page);
@@ -239,20 +241,22 @@ TEST(TodaysCategoryPageTest, ListingWithLetterGroupsAndNavigation) {
                                      u"/wiki/index.php?title=Millisecs"};
   struct Case {
     Text page;
-    PageMarkup markup;
+    const PageMarkup* markup;
     const char16_t* next;
   };
   const Case cases[] = {
-      {Listing139(u""), PageMarkup::kToday, u""},
-      {Listing139(kNavigation), PageMarkup::kToday,
+      {Listing139(u""), &TodaysMarkup::Get(), u""},
+      {Listing139(kNavigation), &TodaysMarkup::Get(),
        u"/wiki/index.php?title=Category:Timing&amp;pagefrom=NEXT%0ANext#mw-pages"},
       // A 2009 table region wins: the page is read as before.
-      {u"<table><tr valign=\"top\"><td>old</td></tr></table>" + Listing139(u""), PageMarkup::k2009,
+      {u"<table><tr valign=\"top\"><td>old</td></tr></table>" + Listing139(u""), &Markup2009::Get(),
        u""},
   };
   for (const Case& c : cases) {
     const auto page = Scanned(c.page);
-    EXPECT_EQ(CategoryPageMarkup(*page), c.markup) << BytesFromText(c.page);
+    EXPECT_EQ(&ListingPageMarkup(*page, ListingPage::kFirst), c.markup) << BytesFromText(c.page);
+    // The pages after a listing's first exist only in today's markup.
+    EXPECT_EQ(&ListingPageMarkup(*page, ListingPage::kFurther), &TodaysMarkup::Get());
     const Listing listing = TodaysListing(*page);
     std::vector<Text> listed;
     for (const std::string& member : listing.members) listed.push_back(TextFromBytes(member));
@@ -260,8 +264,9 @@ TEST(TodaysCategoryPageTest, ListingWithLetterGroupsAndNavigation) {
     EXPECT_EQ(TextFromBytes(listing.next), c.next) << BytesFromText(c.page);
   }
   // 2009 markup: a div region without letter groups.
-  EXPECT_EQ(CategoryPageMarkup(*Scanned(u"<div id=\"mw-pages\"><a href=\"/a\">a</a></div>")),
-            PageMarkup::k2009);
+  EXPECT_EQ(&ListingPageMarkup(*Scanned(u"<div id=\"mw-pages\"><a href=\"/a\">a</a></div>"),
+                               ListingPage::kFirst),
+            &Markup2009::Get());
 }
 
 TEST(TodaysCategoryPageTest, RegionEndsAtTheMatchingClosingTag) {
@@ -284,27 +289,6 @@ TEST(TodaysCategoryPageTest, RegionEndsAtTheMatchingClosingTag) {
     EXPECT_EQ(TextFromBytes(TodaysListingRegion(*Scanned(c.page))), c.region)
         << BytesFromText(c.page);
   }
-}
-
-TEST(ListingTrailTest, FollowsNextPagesUntilTheEndARepeatOrTheLastAllowed) {
-  const Text first = WikiHost() + u"/wiki/index.php?title=Category:Timing";
-  const auto page = [](const Text& href) { return Listing{{}, BytesFromText(href)}; };
-  const Text href = u"/wiki/index.php?title=Category:Timing&amp;pagefrom=B%0AB#mw-pages";
-
-  ListingTrail trail(first);
-  EXPECT_EQ(trail.Follow(page(href)),
-            WikiHost() + u"/wiki/index.php?title=Category:Timing&pagefrom=B%0AB");
-  EXPECT_EQ(trail.Follow(page(href)), u"");  // the same page again
-  EXPECT_EQ(ListingTrail(first).Follow(page(u"")), u"");
-  EXPECT_EQ(ListingTrail(first).Follow(page(u"http://elsewhere.example/?pagefrom=B")), u"");
-  EXPECT_EQ(ListingTrail(first).Follow(page(u"/wiki/index.php?title=Category:Timing")), u"");
-
-  // Every page names a new one: the 50th is the last read.
-  ListingTrail long_trail(first);
-  size_t read = 1;
-  const Text from = u"/wiki/index.php?title=Category:Timing&amp;pagefrom=";
-  while (!long_trail.Follow(page(from + Text(read, u'x'))).empty()) ++read;
-  EXPECT_EQ(read, ListingTrail::kMostPages);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ bool HttpExchange::Receive() {
   const int64_t n = connection_->Recv(buffer_.get(), static_cast<int64_t>(kReceiveBufferSize));
   if (n <= 0) {
     reader_.ForgetFreshBody();
-    failure_ = connection_->LastFailure();
+    const SocketFailure failure = connection_->LastFailure();
+    if (failure != SocketFailure::kNone) failure_ = Status::Socket(failure);
     End();
     return false;
   }
@@ -100,7 +101,7 @@ bool HttpExchange::Connected() {
 
 FetchOutcome HttpExchange::Outcome() const {
   if (reader_.Cut()) return FetchOutcome::kTooLarge;
-  if (failure_ != SocketFailure::kNone) return FetchOutcome::kCutShort;
+  if (!failure_.ok()) return FetchOutcome::kCutShort;
   if (!reader_.StatusLineArrived() && !reader_.InBody()) return FetchOutcome::kNoStatusLine;
   return FetchOutcome::kComplete;
 }
@@ -145,86 +146,82 @@ TlsContext* HttpClient::Tls() {
   return tls_.get();
 }
 
-HttpClient::Opened HttpClient::Start(TextView host, TextView target, BodyForm form, bool secure) {
-  Opened opened;
-  opened.secure = secure;
+std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
+                                                bool secure, FetchedPage* page) {
+  page->secure = secure;
   const HostAddress address = AddressOf(host);
   if (address == 0) {
-    opened.outcome = FetchOutcome::kNoAddress;
-    return opened;
+    page->outcome = FetchOutcome::kNoAddress;
+    return nullptr;
   }
   std::unique_ptr<TSocket> socket = TSocket::CreateTCP();
   if (!socket) {
-    opened.outcome = FetchOutcome::kNoConnection;
-    opened.failure = SocketFailure::kOther;
-    return opened;
+    page->outcome = FetchOutcome::kNoConnection;
+    page->failure = Status::Socket(SocketFailure::kOther);
+    return nullptr;
   }
   socket->SetTimeouts(options_.timeouts);
   if (!socket->Connect(address, secure ? kHttpsPort : options_.port)) {
-    opened.outcome = FetchOutcome::kNoConnection;
-    opened.failure = socket->LastFailure();
-    return opened;
+    page->outcome = FetchOutcome::kNoConnection;
+    page->failure = Status::Socket(socket->LastFailure());
+    return nullptr;
   }
   std::unique_ptr<Connection> connection;
   if (secure) {
     TlsContext* tls = Tls();
     std::unique_ptr<TlsSession> session;
-    opened.tls_failure = TlsFailure::kHandshake;
-    if (tls != nullptr) {
-      session = tls->Connect(std::move(socket), host, &opened.tls_failure, &opened.failure);
-    }
-    if (!session) {
+    const Status handshake = tls != nullptr ? tls->Connect(std::move(socket), host, &session)
+                                            : Status::Tls(TlsFailure::kHandshake);
+    if (!handshake.ok()) {
       // A connection that broke off during the handshake is a connection
       // failure like any other.
-      opened.outcome = opened.tls_failure == TlsFailure::kConnection ? FetchOutcome::kNoConnection
-                                                                     : FetchOutcome::kNoTls;
-      return opened;
+      page->outcome = handshake.IsSocket() ? FetchOutcome::kNoConnection : FetchOutcome::kNoTls;
+      page->failure = handshake;
+      return nullptr;
     }
     connection = std::move(session);
   } else {
     connection = PlainConnection(std::move(socket));
   }
   const std::string request = HttpRequestBytes(host, target);
-  // A send that fails leaves what the connection then gives as the response.
+  // A request that could not be sent whole has no answer: what the
+  // connection then gives (a close, a reset) says how the exchange ended.
   connection->Send(request.data(), static_cast<int64_t>(request.size()));
-  opened.exchange =
+  auto exchange =
       std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form);
-  opened.exchange->ReadHead();
-  return opened;
+  exchange->ReadHead();
+  page->outcome = FetchOutcome::kComplete;
+  page->failure = Status();
+  return exchange;
 }
 
-HttpClient::Opened HttpClient::Open(TextView host, TextView target, BodyForm form) {
-  Opened opened = Start(host, target, form, IsSecure(host));
-  if (!opened.exchange) return opened;
-  const HttpPageReader& reader = opened.exchange->Reader();
-  if (!reader.Location()) return opened;
+std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, BodyForm form,
+                                               FetchedPage* page) {
+  std::unique_ptr<HttpExchange> exchange = Start(host, target, form, IsSecure(host), page);
+  if (!exchange) return nullptr;
+  const HttpPageReader& reader = exchange->Reader();
+  if (!reader.Location()) return exchange;
   const std::optional<Text> moved = HttpsUpgradeTarget(reader.Status(), *reader.Location(), host);
-  if (!moved) return opened;
+  if (!moved) return exchange;
   // The wiki has moved to HTTPS: this page and every later one go there.
   RememberSecure(host);
-  return Start(host, *moved, form, true);
+  return Start(host, *moved, form, true, page);
 }
 
 FetchedPage HttpClient::Fetch(TextView url) {
   FetchedPage page;
   page.url = Text(url);
   const HostAndTarget address = SplitHostAndTarget(url);
-  Opened opened = Open(address.host, address.target, BodyForm::kPageText);
-  page.secure = opened.secure;
-  if (!opened.exchange) {
-    page.outcome = opened.outcome;
-    page.failure = opened.failure;
-    page.tls_failure = opened.tls_failure;
-    return page;
+  std::unique_ptr<HttpExchange> exchange =
+      Open(address.host, address.target, BodyForm::kPageText, &page);
+  if (!exchange) return page;
+  while (exchange->Receive()) {
   }
-  HttpExchange& exchange = *opened.exchange;
-  while (exchange.Receive()) {
-  }
-  page.outcome = exchange.Outcome();
-  page.failure = exchange.Failure();
-  page.status = exchange.Reader().Status();
-  page.retry_after = SecondsOf(exchange.Reader().RetryAfter());
-  page.text = exchange.Reader().TakePage();
+  page.outcome = exchange->Outcome();
+  page.failure = exchange->Failure();
+  page.status = exchange->Reader().Status();
+  page.retry_after = SecondsOf(exchange->Reader().RetryAfter());
+  page.text = exchange->Reader().TakePage();
   return page;
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "base/text.h"
+#include "net/fetched_page.h"
 #include "net/http_page_reader.h"
 #include "platform/connection.h"
 #include "platform/socket.h"
@@ -31,38 +33,6 @@ HostAndTarget SplitHostAndTarget(TextView address);
 // The request's bytes: "GET " + target + " HTTP/1.0", "Host: " + host and an
 // empty line, each ended by CR LF; one byte per character.
 std::string HttpRequestBytes(TextView host, TextView target);
-
-enum class FetchOutcome {
-  kComplete,      // the server closed the connection after its response
-  kNoAddress,     // the host name does not resolve
-  kNoConnection,  // no connection could be made (`failure` says why)
-  kNoStatusLine,  // the connection closed before a status line arrived
-  kCutShort,      // a receive failed or timed out before the server closed
-  kTooLarge,      // the body passed the size cap; the rest was not read
-  kNoTls,         // the TLS handshake failed or the certificate was refused
-};
-
-// One page as the wiki gave it: the page text (one byte per character, the
-// body without its line ends) and how the fetch went.
-struct FetchedPage {
-  Text url;  // host + target, as asked for
-  std::string text;
-  FetchOutcome outcome = FetchOutcome::kComplete;
-  SocketFailure failure = SocketFailure::kNone;
-  TlsFailure tls_failure = TlsFailure::kNone;  // for kNoTls
-  bool secure = false;                         // the last try went over HTTPS
-  int status = 0;                              // of the status line; 0 when there was none
-  // A Retry-After header in seconds, as the answer gave it.
-  std::optional<int> retry_after;
-  int tries = 1;  // counted by the page fetcher
-
-  // No connection was made, or its TLS was refused: nothing of the page
-  // arrived.
-  bool Unreached() const {
-    return outcome == FetchOutcome::kNoAddress || outcome == FetchOutcome::kNoConnection ||
-           outcome == FetchOutcome::kNoTls;
-  }
-};
 
 // The target on `host` to fetch over HTTPS when an answer with `status`
 // and `location` moves the page there: a redirect (301, 302, 303, 307 or
@@ -94,8 +64,9 @@ class HttpExchange {
   HttpPageReader& Reader() { return reader_; }
   // How the response went, once it is over.
   FetchOutcome Outcome() const;
-  // Why a receive ended the response early; kNone when the server closed.
-  SocketFailure Failure() const { return failure_; }
+  // Why a receive ended the response early; success when the server
+  // closed.
+  Status Failure() const { return failure_; }
 
  private:
   void End();
@@ -104,7 +75,7 @@ class HttpExchange {
   HttpPageReader reader_;
   std::unique_ptr<char[]> buffer_;
   bool over_ = false;
-  SocketFailure failure_ = SocketFailure::kNone;
+  Status failure_;
 };
 
 // The tool's way onto the network: every page is one HTTP/1.0 GET over a new
@@ -122,29 +93,23 @@ class HttpClient {
     SocketTimeouts timeouts;
   };
 
-  // An exchange whose head has been read, or none, with the reason in
-  // `outcome` (kNoAddress, kNoConnection or kNoTls), `failure` and
-  // `tls_failure`.
-  struct Opened {
-    std::unique_ptr<HttpExchange> exchange;
-    FetchOutcome outcome = FetchOutcome::kComplete;
-    SocketFailure failure = SocketFailure::kNone;
-    TlsFailure tls_failure = TlsFailure::kNone;
-    bool secure = false;
-  };
-
   HttpClient();
   explicit HttpClient(Options options);
   ~HttpClient();
 
   // Sends the GET for `target` to `host` and reads the head of the answer,
-  // following one move to HTTPS on the same host.
-  Opened Open(TextView host, TextView target, BodyForm form);
+  // following one move to HTTPS on the same host: the exchange, or none
+  // when no answer could be asked for. `*page` says which: its outcome
+  // (kComplete, or kNoAddress, kNoConnection or kNoTls), its failure, and
+  // whether the request went over HTTPS.
+  std::unique_ptr<HttpExchange> Open(TextView host, TextView target, BodyForm form,
+                                     FetchedPage* page);
   // The page at `url` (host + target), read to the end of its response.
   FetchedPage Fetch(TextView url);
 
  private:
-  Opened Start(TextView host, TextView target, BodyForm form, bool secure);
+  std::unique_ptr<HttpExchange> Start(TextView host, TextView target, BodyForm form, bool secure,
+                                      FetchedPage* page);
   HostAddress AddressOf(TextView host);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);

@@ -10,9 +10,12 @@ std::unique_ptr<TStream> THTTPStreamFactory::CreateStream(TextView, TextView pro
   const HostAndTarget address = SplitHostAndTarget(path);
   // The status line and the headers play no part beyond a move to HTTPS:
   // the body follows the first empty line.
-  HttpClient::Opened opened = client_.Open(address.host, address.target, BodyForm::kLines);
-  if (!opened.exchange) return nullptr;
-  return TSocketStream::Create(std::move(opened.exchange));
+  FetchedPage page;
+  std::unique_ptr<HttpExchange> exchange =
+      client_.Open(address.host, address.target, BodyForm::kLines, &page);
+  // A page that could not be asked for gives no stream, whatever the reason.
+  if (!exchange) return nullptr;
+  return TSocketStream::Create(std::move(exchange));
 }
 
 }  // namespace kelvara

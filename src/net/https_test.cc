@@ -74,7 +74,7 @@ TEST(HttpsTest, AHangUpOverTlsIsAHangUp) {
   const FetchedPage page = client.Fetch(Page(u"HangUpCommand"));
   EXPECT_TRUE(page.secure);
   EXPECT_EQ(page.outcome, FetchOutcome::kNoStatusLine);
-  EXPECT_EQ(page.failure, SocketFailure::kNone);
+  EXPECT_TRUE(page.failure.ok()) << page.failure.Reason();
 }
 
 TEST(HttpsTest, ThePageStreamFollowsTheMoveToo) {
@@ -95,10 +95,17 @@ TEST(HttpsTest, TheFetcherReadsPagesOverTlsOnFourThreads) {
                               u"BodyMass",        u"AlignToVector",  u"AddMeshLayer",
                               u"Category:Camera", u"Category:Bodies"};
   HttpClient client;
-  PageFetcher fetcher(client);
-  for (const char16_t* title : titles) fetcher.Queue(Page(title));
+  struct Size {
+    size_t bytes;
+    size_t HeldBytes() const { return 0; }
+  };
+  PageFetcher<Size> fetcher(client);
   for (const char16_t* title : titles) {
-    const FetchedPage page = fetcher.Next();
+    fetcher.Queue(Page(title), [](FetchedPage& page) { return Size{page.text.size()}; });
+  }
+  for (const char16_t* title : titles) {
+    const auto [page, size] = fetcher.Next();
+    EXPECT_GT(size.bytes, 0u) << BytesFromText(title);
     EXPECT_EQ(page.url, Page(title));
     EXPECT_EQ(page.status, 200) << BytesFromText(title);
     EXPECT_TRUE(page.secure) << BytesFromText(title);

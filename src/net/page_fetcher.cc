@@ -1,14 +1,15 @@
 #include "net/page_fetcher.h"
 
+#include <algorithm>
+
 namespace kelvara {
 
-PageFetcher::PageFetcher(HttpClient& client) : PageFetcher(client, Limits()) {}
-
-PageFetcher::PageFetcher(HttpClient& client, Limits limits) : client_(client), limits_(limits) {
+PageFetcherEngine::PageFetcherEngine(HttpClient& client, FetchLimits limits)
+    : client_(client), limits_(std::move(limits)) {
   for (int i = 0; i < limits_.connections; ++i) workers_.emplace_back([this] { Work(); });
 }
 
-PageFetcher::~PageFetcher() {
+PageFetcherEngine::~PageFetcherEngine() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -17,7 +18,7 @@ PageFetcher::~PageFetcher() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void PageFetcher::Queue(TextView url, Digest digest) {
+void PageFetcherEngine::Queue(TextView url, Digest digest) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     Request request;
@@ -30,38 +31,61 @@ void PageFetcher::Queue(TextView url, Digest digest) {
   may_start_.notify_one();
 }
 
-FetchedPage PageFetcher::Next() {
+void PageFetcherEngine::QueueUnfetched(TextView url, std::any result, size_t held_bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Request request;
+  request.url = Text(url);
+  request.page.url = request.url;
+  request.page.outcome = FetchOutcome::kNotAsked;
+  request.page.tries = 0;
+  request.result = std::move(result);
+  request.held_bytes = held_bytes;
+  request.state = Request::State::kDone;
+  requests_.push_back(std::move(request));
+  bytes_ahead_ += held_bytes;
+}
+
+std::pair<FetchedPage, std::any> PageFetcherEngine::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (requests_.empty()) return FetchedPage();
+  if (requests_.empty()) return {};
   page_done_.wait(lock, [this] { return requests_.front().state == Request::State::kDone; });
-  FetchedPage page = std::move(requests_.front().page);
+  Request done = std::move(requests_.front());
   requests_.pop_front();
-  --started_;
-  bytes_ahead_ -= page.text.size();
+  // The started requests lead the queue; an unfetched one may not have been
+  // passed over yet.
+  if (started_ > 0) --started_;
+  bytes_ahead_ -= done.held_bytes;
   const bool may_start = MayStart();
   lock.unlock();
   if (may_start) may_start_.notify_one();
-  return page;
+  return {std::move(done.page), std::move(done.result)};
 }
 
-bool PageFetcher::MayStart() const {
-  return started_ < requests_.size() && started_ < limits_.pages_ahead &&
-         bytes_ahead_ < limits_.bytes_ahead;
+bool PageFetcherEngine::MayStart() const {
+  if (started_ >= requests_.size() || started_ >= limits_.pages_ahead) return false;
+  // A page in flight is counted as large as the largest page held so far,
+  // so that the bound holds before its bytes are in. The page after the
+  // reader's may always start.
+  return started_ == 0 || bytes_ahead_ + largest_held_ <= limits_.bytes_ahead;
 }
 
-PageFetcher::Request* PageFetcher::NextToRun(Clock::time_point now,
-                                             std::optional<Clock::time_point>* wake) {
+PageFetcherEngine::Request* PageFetcherEngine::NextToRun(Clock::time_point now,
+                                                         std::optional<Clock::time_point>* wake) {
   for (size_t i = 0; i < started_; ++i) {
     Request& request = requests_[i];
     if (request.state != Request::State::kWaiting) continue;
     if (request.retry_at <= now) return &request;
     if (!*wake || request.retry_at < **wake) *wake = request.retry_at;
   }
+  // Unfetched pages are done already: their turn passes at once.
+  while (started_ < requests_.size() && requests_[started_].state == Request::State::kDone) {
+    ++started_;
+  }
   if (!MayStart()) return nullptr;
   return &requests_[started_++];
 }
 
-void PageFetcher::Work() {
+void PageFetcherEngine::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     std::optional<Clock::time_point> wake;
@@ -77,6 +101,8 @@ void PageFetcher::Work() {
     }
     request->state = Request::State::kRunning;
     ++request->tries;
+    request->reserved = largest_held_;
+    bytes_ahead_ += request->reserved;
     lock.unlock();
     FetchedPage page = client_.Fetch(request->url);
     lock.lock();
@@ -84,10 +110,16 @@ void PageFetcher::Work() {
   }
 }
 
-void PageFetcher::Settle(Request& request, FetchedPage page, std::unique_lock<std::mutex>& lock) {
+void PageFetcherEngine::Settle(Request& request, FetchedPage page,
+                               std::unique_lock<std::mutex>& lock) {
   page.tries = request.tries;
+  bytes_ahead_ -= request.reserved;
+  request.reserved = 0;
   const bool may_pass = MayPass(page, request.first_contact);
-  if (!may_pass && page.outcome == FetchOutcome::kComplete) wiki_answered_ = true;
+  const PageFate fate = FateOf(page);
+  if (!may_pass && (fate == PageFate::kArrived || fate == PageFate::kAnswered)) {
+    wiki_answered_ = true;
+  }
   std::optional<std::chrono::milliseconds> wait;
   if (!retries_given_up_ || wiki_answered_) {
     wait = WaitBeforeRetry(page, request.first_contact, limits_.retries);
@@ -100,9 +132,10 @@ void PageFetcher::Settle(Request& request, FetchedPage page, std::unique_lock<st
     return;
   }
   if (may_pass && !wiki_answered_) retries_given_up_ = true;
-  if (request.digest) DigestPage(request, page, lock);
-  bytes_ahead_ += page.text.size();
   request.page = std::move(page);
+  DigestPage(request, lock);
+  bytes_ahead_ += request.held_bytes;
+  largest_held_ = std::max(largest_held_, request.held_bytes);
   request.state = Request::State::kDone;
   // Only the first page not handed out is waited for.
   if (&request == &requests_.front()) page_done_.notify_all();
@@ -110,15 +143,16 @@ void PageFetcher::Settle(Request& request, FetchedPage page, std::unique_lock<st
   if (MayStart()) may_start_.notify_one();
 }
 
-void PageFetcher::DigestPage(Request& request, FetchedPage& page,
-                             std::unique_lock<std::mutex>& lock) {
-  const size_t size = page.text.size();
+void PageFetcherEngine::DigestPage(Request& request, std::unique_lock<std::mutex>& lock) {
+  const size_t size = request.page.text.size();
   may_digest_.wait(lock, [&] {
     return bytes_digesting_ == 0 || bytes_digesting_ + size <= limits_.bytes_digesting;
   });
   bytes_digesting_ += size;
   lock.unlock();
-  request.digest(page);
+  size_t result_bytes = 0;
+  request.result = request.digest(request.page, &result_bytes);
+  request.held_bytes = result_bytes + request.page.text.size();
   lock.lock();
   bytes_digesting_ -= size;
   may_digest_.notify_all();

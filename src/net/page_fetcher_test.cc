@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "support/page_server.h"
 
 namespace kelvara {
@@ -21,6 +25,16 @@ Text Address(const std::string& host, const std::string& target) {
   return TextFromBytes(host + target);
 }
 
+// What the tests' digests make of a page: nothing; the page keeps its text.
+struct Untouched {
+  size_t HeldBytes() const { return 0; }
+};
+using Fetcher = PageFetcher<Untouched>;
+
+void Queue(Fetcher& fetcher, TextView url) {
+  fetcher.Queue(url, [](FetchedPage&) { return Untouched(); });
+}
+
 // A client of the test server's port, with the normal time-outs and cap
 // unless a test sets its own.
 HttpClient::Options On(const PageServer& server) {
@@ -30,8 +44,8 @@ HttpClient::Options On(const PageServer& server) {
 }
 
 // Short waits, so that the tests of retries take little time.
-PageFetcher::Limits QuickRetries() {
-  PageFetcher::Limits limits;
+FetchLimits QuickRetries() {
+  FetchLimits limits;
   limits.retries.waits = {milliseconds(50), milliseconds(150)};
   limits.retries.longest_retry_after = milliseconds(100);
   return limits;
@@ -55,10 +69,10 @@ TEST(PageFetcherTest, HandsOutPagesInQueueOrderWhateverOrderTheyArriveIn) {
   }
   PageServer server(pages);
   HttpClient client(On(server));
-  PageFetcher fetcher(client);
-  for (int i = 0; i < kPages; ++i) fetcher.Queue(Address("127.0.0.1", Target(i)));
+  Fetcher fetcher(client);
+  for (int i = 0; i < kPages; ++i) Queue(fetcher, Address("127.0.0.1", Target(i)));
   for (int i = 0; i < kPages; ++i) {
-    const FetchedPage page = fetcher.Next();
+    const FetchedPage page = fetcher.Next().page;
     EXPECT_EQ(page.url, Address("127.0.0.1", Target(i)));
     EXPECT_EQ(page.text, "line " + std::to_string(i) + "rest");
     EXPECT_EQ(page.outcome, FetchOutcome::kComplete);
@@ -74,6 +88,36 @@ TEST(PageFetcherTest, HandsOutPagesInQueueOrderWhateverOrderTheyArriveIn) {
   EXPECT_EQ(targets, expected);  // each once
 }
 
+// The result of each page travels with it, and a page that is not fetched
+// takes its place in the order without a request.
+TEST(PageFetcherTest, ResultsAndUnfetchedPagesComeBackInTheirPlace) {
+  struct Length {
+    size_t length;
+    size_t HeldBytes() const { return sizeof length; }
+  };
+  PageServer server({{"/a", Answer("HTTP/1.0 200 OK\r\n\r\naaa")},
+                     {"/b", Answer("HTTP/1.0 200 OK\r\n\r\nbbbbb")}});
+  HttpClient client(On(server));
+  PageFetcher<Length> fetcher(client);
+  const auto length = [](FetchedPage& page) { return Length{page.text.size()}; };
+  fetcher.QueueUnfetched(u"elsewhere.example/x", Length{100});
+  fetcher.Queue(Address("127.0.0.1", "/a"), length);
+  fetcher.QueueUnfetched(u"elsewhere.example/y", Length{200});
+  fetcher.Queue(Address("127.0.0.1", "/b"), length);
+  const std::pair<const char16_t*, size_t> expected[] = {{u"elsewhere.example/x", 100},
+                                                         {u"127.0.0.1/a", 3},
+                                                         {u"elsewhere.example/y", 200},
+                                                         {u"127.0.0.1/b", 5}};
+  for (const auto& [url, size] : expected) {
+    const auto fetched = fetcher.Next();
+    EXPECT_EQ(fetched.page.url, url);
+    EXPECT_EQ(fetched.result.length, size);
+    EXPECT_EQ(fetched.page.outcome,
+              url[0] == u'e' ? FetchOutcome::kNotAsked : FetchOutcome::kComplete);
+  }
+  EXPECT_EQ(server.Targets().size(), 2u);
+}
+
 TEST(PageFetcherTest, FailedPagesComeBackInTheirPlaceWithTheirReason) {
   PageServer server({
       {"/stalls", {{{"HTTP/1.0 200 OK\r\n\r\nfirst half", milliseconds(0)}}, milliseconds(1000)}},
@@ -84,7 +128,7 @@ TEST(PageFetcherTest, FailedPagesComeBackInTheirPlaceWithTheirReason) {
   HttpClient::Options options = On(server);
   options.timeouts.receive = milliseconds(300);
   HttpClient client(options);
-  PageFetcher fetcher(client, QuickRetries());
+  Fetcher fetcher(client, QuickRetries());
   struct Expected {
     Text url;
     FetchOutcome outcome;
@@ -107,39 +151,98 @@ TEST(PageFetcherTest, FailedPagesComeBackInTheirPlaceWithTheirReason) {
       {Address("127.0.0.1", "/missing"), FetchOutcome::kComplete, SocketFailure::kNone, 404,
        "<p>gone</p>", 1},
   };
-  for (const Expected& e : expected) fetcher.Queue(e.url);
+  for (const Expected& e : expected) Queue(fetcher, e.url);
   for (const Expected& e : expected) {
-    const FetchedPage page = fetcher.Next();
+    const FetchedPage page = fetcher.Next().page;
     EXPECT_EQ(page.url, e.url);
     EXPECT_EQ(page.outcome, e.outcome) << BytesFromText(e.url);
-    EXPECT_EQ(page.failure, e.failure) << BytesFromText(e.url);
+    EXPECT_EQ(page.failure.socket_failure(), e.failure) << BytesFromText(e.url);
     EXPECT_EQ(page.status, e.status) << BytesFromText(e.url);
     EXPECT_EQ(page.text, e.text) << BytesFromText(e.url);
     EXPECT_EQ(page.tries, e.tries) << BytesFromText(e.url);
   }
 }
 
+// Counts the pages digested, and tells a waiting test when a number is
+// reached.
+class DigestLog {
+ public:
+  void Digested(int page) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    order_.push_back(page);
+    changed_.notify_all();
+  }
+  void WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return order_.size() >= count; });
+  }
+  std::vector<int> Order() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int> order_;
+};
+
+// Pages are held ahead up to a number, and up to a number of bytes that
+// counts the pages in flight as large as the largest held so far.
 TEST(PageFetcherTest, StartsNoMoreThanItMayHoldAhead) {
-  std::map<std::string, PageScript> pages;
-  for (int i = 0; i < 20; ++i) pages[Target(i)] = {{{"HTTP/1.0 200 OK\r\n\r\nx", milliseconds(0)}}};
-  PageServer server(pages);
-  HttpClient client(On(server));
-  PageFetcher::Limits limits;
-  limits.pages_ahead = 6;
-  PageFetcher fetcher(client, limits);
-  for (int i = 0; i < 20; ++i) fetcher.Queue(Address("127.0.0.1", Target(i)));
-  auto wait_for_requests = [&](size_t count) {
-    for (int i = 0; i < 200 && server.Targets().size() < count; ++i) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    // Give a fetcher that would run further the time to do so.
-    std::this_thread::sleep_for(milliseconds(100));
-    return server.Targets().size();
+  struct Case {
+    const char* what;
+    size_t pages_ahead;
+    size_t bytes_ahead;
+    int most_ahead;  // pages started and not handed out
   };
-  EXPECT_EQ(wait_for_requests(6), 6u);
-  EXPECT_EQ(fetcher.Next().text, "x");
-  EXPECT_EQ(wait_for_requests(7), 7u);
-  for (int i = 1; i < 20; ++i) EXPECT_EQ(fetcher.Next().text, "x");
+  const Case cases[] = {
+      {"by number", 6, size_t{1} << 20, 6},
+      {"by bytes: 100-byte pages, 250 bytes", 8, 250, 2},
+  };
+  constexpr int kPages = 20;
+  std::map<std::string, PageScript> pages;
+  for (int i = 0; i < kPages; ++i) {
+    pages[Target(i)] = Answer("HTTP/1.0 200 OK\r\n\r\n" + std::string(100, 'x'));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageServer server(pages);
+    HttpClient client(On(server));
+    FetchLimits limits;
+    limits.pages_ahead = c.pages_ahead;
+    limits.bytes_ahead = c.bytes_ahead;
+    Fetcher fetcher(client, limits);
+    // The first page, alone, shows the fetcher how large pages are.
+    Queue(fetcher, Address("127.0.0.1", Target(0)));
+    fetcher.Next();
+    DigestLog log;
+    // Counted as a page is asked for: a page may start as soon as the one
+    // before is handed out, before Next has even returned.
+    std::atomic<int> handed_out{1};
+    // How many pages had been asked for when each page was digested, which
+    // is after its fetch started.
+    std::vector<int> handed_out_when_digested(kPages, -1);
+    for (int i = 1; i < kPages; ++i) {
+      fetcher.Queue(Address("127.0.0.1", Target(i)), [&, i](FetchedPage&) {
+        handed_out_when_digested[i] = handed_out;
+        log.Digested(i);
+        return Untouched();
+      });
+    }
+    // The pages allowed held, and the connections free long since: one
+    // more would have started by now.
+    log.WaitFor(c.most_ahead);
+    EXPECT_EQ(server.Targets().size(), 1u + c.most_ahead);
+    for (int i = 1; i < kPages; ++i) {
+      ++handed_out;
+      EXPECT_EQ(fetcher.Next().page.text.size(), 100u);
+    }
+    for (int i = 1; i < kPages; ++i) {
+      EXPECT_GE(handed_out_when_digested[i], i - c.most_ahead + 1)
+          << "page " << i << " started too early";
+    }
+  }
 }
 
 TEST(PageFetcherTest, CutsAnEndlessBodyAtTheCap) {
@@ -152,13 +255,13 @@ TEST(PageFetcherTest, CutsAnEndlessBodyAtTheCap) {
   HttpClient::Options options = On(server);
   options.max_body_bytes = 100 * 1002 + 500;
   HttpClient client(options);
-  PageFetcher fetcher(client);
-  fetcher.Queue(Address("127.0.0.1", "/endless"));
-  fetcher.Queue(Address("127.0.0.1", "/after"));
-  const FetchedPage page = fetcher.Next();
+  Fetcher fetcher(client);
+  Queue(fetcher, Address("127.0.0.1", "/endless"));
+  Queue(fetcher, Address("127.0.0.1", "/after"));
+  const FetchedPage page = fetcher.Next().page;
   EXPECT_EQ(page.outcome, FetchOutcome::kTooLarge);
   EXPECT_EQ(page.text, std::string(100 * 1000 + 500, 'a'));
-  EXPECT_EQ(fetcher.Next().text, "after");
+  EXPECT_EQ(fetcher.Next().page.text, "after");
 }
 
 TEST(PageFetcherTest, FailuresThatMayPassAreTriedAgainInTheirPlace) {
@@ -176,7 +279,7 @@ TEST(PageFetcherTest, FailuresThatMayPassAreTriedAgainInTheirPlace) {
       {"/always-busy", busy},
   });
   HttpClient client(On(server));
-  PageFetcher fetcher(client, QuickRetries());
+  Fetcher fetcher(client, QuickRetries());
   struct Expected {
     std::string target;
     int status;
@@ -189,9 +292,9 @@ TEST(PageFetcherTest, FailuresThatMayPassAreTriedAgainInTheirPlace) {
       {"/hung-up-twice", 200, "third", 3}, {"/slow-down", 200, "slowed", 2},
       {"/always-busy", 503, "busy", 3},
   };
-  for (const Expected& e : expected) fetcher.Queue(Address("127.0.0.1", e.target));
+  for (const Expected& e : expected) Queue(fetcher, Address("127.0.0.1", e.target));
   for (const Expected& e : expected) {
-    const FetchedPage page = fetcher.Next();
+    const FetchedPage page = fetcher.Next().page;
     EXPECT_EQ(page.url, Address("127.0.0.1", e.target));
     EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << e.target;
     EXPECT_EQ(page.status, e.status) << e.target;
@@ -210,33 +313,42 @@ TEST(PageFetcherTest, APageWaitingForItsRetryHoldsNoPageBehindIt) {
   for (int i = 0; i < 5; ++i) pages[Target(i)] = Answer("HTTP/1.0 200 OK\r\n\r\nx");
   PageServer server(pages);
   HttpClient client(On(server));
-  PageFetcher::Limits limits = QuickRetries();
-  limits.retries.longest_retry_after = milliseconds(400);
-  PageFetcher fetcher(client, limits);
-  fetcher.Queue(Address("127.0.0.1", "/other"));  // the first contact: answered
-  EXPECT_EQ(fetcher.Next().text, "other");
-  fetcher.Queue(Address("127.0.0.1", "/first"));
-  for (int i = 0; i < 5; ++i) fetcher.Queue(Address("127.0.0.1", Target(i)));
-  EXPECT_EQ(fetcher.Next().text, "first");
-  // The pages behind were asked for while the first one waited.
+  FetchLimits limits = QuickRetries();
+  limits.retries.longest_retry_after = std::chrono::seconds(1);
+  Fetcher fetcher(client, limits);
+  Queue(fetcher, Address("127.0.0.1", "/other"));  // the first contact: answered
+  EXPECT_EQ(fetcher.Next().page.text, "other");
+  DigestLog log;
+  const auto logged = [&log](int page) {
+    return [&log, page](FetchedPage&) {
+      log.Digested(page);
+      return Untouched();
+    };
+  };
+  fetcher.Queue(Address("127.0.0.1", "/first"), logged(-1));
+  for (int i = 0; i < 5; ++i) fetcher.Queue(Address("127.0.0.1", Target(i)), logged(i));
+  EXPECT_EQ(fetcher.Next().page.text, "first");
+  // The pages behind were fetched and read while the first one waited a
+  // second for its retry.
+  const std::vector<int> order = log.Order();
+  ASSERT_EQ(order.size(), 6u);
+  EXPECT_EQ(order.back(), -1);
   const std::vector<std::string> targets = server.Targets();
-  ASSERT_EQ(targets.size(), 8u);
   EXPECT_EQ(std::count(targets.begin(), targets.end(), "/first"), 2);
-  EXPECT_EQ(targets.back(), "/first");
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(fetcher.Next().text, "x");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(fetcher.Next().page.text, "x");
 }
 
 TEST(PageFetcherTest, AWikiThatAnsweredNothingGetsNoMoreRetries) {
   PageServer server({});  // every target: closed at once, before a status line
   HttpClient client(On(server));
-  PageFetcher fetcher(client, QuickRetries());
-  for (int i = 0; i < 4; ++i) fetcher.Queue(Address("127.0.0.1", Target(i)));
-  EXPECT_EQ(fetcher.Next().tries, 3);
+  Fetcher fetcher(client, QuickRetries());
+  for (int i = 0; i < 4; ++i) Queue(fetcher, Address("127.0.0.1", Target(i)));
+  EXPECT_EQ(fetcher.Next().page.tries, 3);
   // Its last try failed while nothing had arrived: one try each from then
   // on (pages already waiting for a retry may still have theirs).
-  fetcher.Queue(Address("127.0.0.1", Target(9)));
+  Queue(fetcher, Address("127.0.0.1", Target(9)));
   for (int i = 1; i < 4; ++i) fetcher.Next();
-  const FetchedPage last = fetcher.Next();
+  const FetchedPage last = fetcher.Next().page;
   EXPECT_EQ(last.outcome, FetchOutcome::kNoStatusLine);
   EXPECT_EQ(last.tries, 1);
 }

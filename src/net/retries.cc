@@ -20,16 +20,19 @@ bool StatusMayPass(int status) {
 }  // namespace
 
 bool MayPass(const FetchedPage& page, bool first_contact) {
-  switch (page.outcome) {
-    case FetchOutcome::kNoConnection:
-      return page.failure == SocketFailure::kRefused || page.failure == SocketFailure::kReset ||
-             (page.failure == SocketFailure::kTimedOut && !first_contact);
-    case FetchOutcome::kNoStatusLine:
-    case FetchOutcome::kCutShort: return true;
-    case FetchOutcome::kComplete: return StatusMayPass(page.status);
-    case FetchOutcome::kNoAddress:
-    case FetchOutcome::kTooLarge:
-    case FetchOutcome::kNoTls: return false;
+  switch (FateOf(page)) {
+    case PageFate::kUnreachable: {
+      // A name that does not resolve has no socket failure: it never passes.
+      const SocketFailure failure = page.failure.socket_failure();
+      return failure == SocketFailure::kRefused || failure == SocketFailure::kReset ||
+             (failure == SocketFailure::kTimedOut && !first_contact);
+    }
+    case PageFate::kBroken: return true;
+    case PageFate::kAnswered: return StatusMayPass(page.status);
+    case PageFate::kArrived:
+    case PageFate::kTooLarge:
+    case PageFate::kRefusedTls:
+    case PageFate::kNotAsked: return false;
   }
   return false;
 }

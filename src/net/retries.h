@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "net/http_client.h"
+#include "net/fetched_page.h"
 
 namespace kelvara {
 

@@ -13,7 +13,7 @@ FetchedPage Page(FetchOutcome outcome, int status = 0, SocketFailure failure = S
   FetchedPage page;
   page.outcome = outcome;
   page.status = status;
-  page.failure = failure;
+  if (failure != SocketFailure::kNone) page.failure = Status::Socket(failure);
   page.tries = tries;
   return page;
 }

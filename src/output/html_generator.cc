@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "io/c_stream.h"
 #include "io/paths.h"
 #include "io/stream_factory.h"
@@ -57,7 +57,7 @@ std::string DetailTable(const TCommand& command) {
   return bytes;
 }
 
-std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands) {
+std::string BuildReferencePage(std::string_view page_template, const CommandList& commands) {
   std::string index;
   for (const auto& command : commands) AppendIndexRow(*command, index);
   const std::string with_index = ReplaceAll(page_template, "<!--LIST-->", index);
@@ -66,7 +66,7 @@ std::string BuildReferencePage(std::string_view page_template, const TList<TComm
   return ReplaceAll(with_index, "<!--FUNCTIONS-->", details);
 }
 
-bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
+bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
                         TStream& stream, size_t piece_size) {
   ReferencePageWriter writer(
       commands.size(), [&](size_t i, std::string& bytes) { AppendIndexRow(*commands[i], bytes); },
@@ -77,7 +77,8 @@ bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& c
 namespace {
 
 // Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, std::string_view page_template, Problems& problems) {
+void WritePage(TextView path, std::string_view page_template, const CommandList& command_list,
+               Problems& problems) {
   const Text part = Text(path) + u".part";
   int error = 0;
   const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
@@ -89,7 +90,7 @@ void WritePage(TextView path, std::string_view page_template, Problems& problems
                                 : "");
     return;
   }
-  bool written = WriteReferencePage(page_template, CommandList(), *stream);
+  bool written = WriteReferencePage(page_template, command_list, *stream);
   written = stream->Close() && written;
   const Text native_part = ReplaceAll(part, u"\\", u"/");
   if (!written) {
@@ -107,7 +108,7 @@ void WritePage(TextView path, std::string_view page_template, Problems& problems
 
 }  // namespace
 
-int THTMLGenerator::Generate(TextView path, Problems& problems) {
+int THTMLGenerator::Generate(TextView path, const CommandList& command_list, Problems& problems) {
   int error = 0;
   const std::optional<std::string> page_template = LoadTemplate(&error);
   if (!page_template) {
@@ -115,7 +116,7 @@ int THTMLGenerator::Generate(TextView path, Problems& problems) {
                       "; the reference page was not written");
     return 0;
   }
-  WritePage(path, *page_template, problems);
+  WritePage(path, *page_template, command_list, problems);
   return 0;
 }
 

@@ -6,13 +6,12 @@
 
 #include "base/list.h"
 #include "base/text.h"
+#include "commands/command.h"
 #include "host/console.h"
 #include "io/stream.h"
 #include "output/reference_page_writer.h"
 
 namespace kelvara {
-
-class TCommand;
 
 // The reference page: the template that ships beside the tool, with its
 // "<!--LIST-->" markers replaced by an index row per command and its
@@ -22,10 +21,10 @@ class THTMLGenerator {
   // "html\template.html", its bytes, one byte per character; none when it
   // cannot be opened, and `*error` (when given) the system's reason.
   static std::optional<std::string> LoadTemplate(int* error = nullptr);
-  // Writes the page for CommandList to `path`. The page is written beside
+  // Writes the page for `command_list` to `path`. The page is written beside
   // it first, as it is generated, and then moved over it, so a failed write
   // never leaves a half-written page. What fails is reported to `problems`.
-  static int Generate(TextView path, Problems& problems);
+  static int Generate(TextView path, const CommandList& command_list, Problems& problems);
 };
 
 inline constexpr char16_t kTemplatePath[] = u"html\\template.html";
@@ -38,10 +37,10 @@ std::string IndexRow(const TCommand& command);
 std::string DetailTable(const TCommand& command);
 // The template with both kinds of markers replaced, index first: the page
 // that WriteReferencePage writes, built whole in memory.
-std::string BuildReferencePage(std::string_view page_template, const TList<TCommand>& commands);
+std::string BuildReferencePage(std::string_view page_template, const CommandList& commands);
 // The same page as bytes, then CR LF, written to `stream` as it is generated
 // (ReferencePageWriter); false when a write came up short.
-bool WriteReferencePage(std::string_view page_template, const TList<TCommand>& commands,
+bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
                         TStream& stream, size_t piece_size = ReferencePageWriter::kPieceSize);
 
 }  // namespace kelvara

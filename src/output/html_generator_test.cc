@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "support/recording_stream.h"
 #include "support/temp_folder.h"
 
@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 std::shared_ptr<TCommand> Record(std::string_view name, std::string_view info = "info",
                                  std::string_view syntax = "cmd",
                                  std::string_view description = "desc") {
-  auto command = TCommand::New(u"www.kelvara.com/wiki/index.php?title=" + TextFromBytes(name));
+  auto command = std::make_shared<TCommand>();
+  command->URL = "www.kelvara.com/wiki/index.php?title=" + std::string(name);
   command->Name = name;
   command->Command = syntax;
   command->CommandInfo = info;
@@ -156,29 +157,26 @@ class GenerateTest : public testing::ProgramFolderTest {
   void SetUp() override {
     ProgramFolderTest::SetUp();
     fs::create_directories(dir_ / "doc");
-    CommandList() = {Record("B"), Record("A")};
-  }
-  void TearDown() override {
-    CommandList().clear();
-    ProgramFolderTest::TearDown();
   }
   // Generates into `page` and returns standard error, which holds a line
   // exactly when a problem was reported.
   std::string Generate(const std::string& page) {
     Problems problems;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(THTMLGenerator::Generate(TextFromUtf8(page), problems), 0);
+    EXPECT_EQ(THTMLGenerator::Generate(TextFromUtf8(page), command_list_, problems), 0);
     const std::string reported = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(problems.Any(), !reported.empty());
     return reported;
   }
+
+  const CommandList command_list_ = {Record("B"), Record("A")};
 };
 
 TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {
   Put("html/template.html", std::string("<p>\xC3\xA9\r\n<!--LIST--></p>\n\x00\xFF", 25));
   Put("doc/commands.html", std::string(5000, 'o'));  // an older, longer page
   EXPECT_EQ(Generate("doc\\commands.html"), "");
-  const std::string index = IndexRow(*CommandList()[0]) + IndexRow(*CommandList()[1]);
+  const std::string index = IndexRow(*command_list_[0]) + IndexRow(*command_list_[1]);
   EXPECT_EQ(Get("doc/commands.html"),
             std::string("<p>\xC3\xA9\r\n") + index + std::string("</p>\n\x00\xFF\r\n", 9));
   EXPECT_FALSE(fs::exists("doc/commands.html.part"));

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "io/stream_factory.h"
 #include "output/problem.h"
 
@@ -26,7 +26,7 @@ bool LastLineIsOpen(TStream& stream, int64_t size) {
 
 }  // namespace
 
-void AppendKeywordFile(TextView path, Problems& problems) {
+void AppendKeywordFile(TextView path, const CommandList& command_list, Problems& problems) {
   int error = 0;
   const std::unique_ptr<TStream> stream = OpenSeekable(path, true, true, &error);
   if (!stream) {
@@ -35,10 +35,10 @@ void AppendKeywordFile(TextView path, Problems& problems) {
     return;
   }
   const int64_t size = stream->Size();
-  const bool close_last_line = !CommandList().empty() && LastLineIsOpen(*stream, size);
+  const bool close_last_line = !command_list.empty() && LastLineIsOpen(*stream, size);
   stream->Seek(size);
   bool written = !close_last_line || stream->WriteLine(u"");
-  for (const auto& command : CommandList()) {
+  for (const auto& command : command_list) {
     written = stream->WriteLine(KeywordLine(*command)) && written;
   }
   if (!stream->Close() || !written) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "commands/command.h"
-#include "commands/command_list.h"
+#include "commands/wiki.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::shared_ptr<TCommand> Record(const char* name, const char* command) {
-  auto record = TCommand::New(u"");
+  auto record = std::make_shared<TCommand>();
   record->Name = name;
   record->Command = command;
   return record;
@@ -36,21 +36,19 @@ TEST(KeywordLineTest, Table) {
 
 class AppendTest : public testing::TempFolderTest {
  protected:
-  void TearDown() override {
-    CommandList().clear();
-    TempFolderTest::TearDown();
-  }
   // Appends to commands.txt; returns standard error, which holds a line
   // exactly when a problem was reported.
   std::string Append(const Text& path = Text()) {
     Problems problems;
     ::testing::internal::CaptureStderr();
-    AppendKeywordFile(path.empty() ? At("commands.txt") : path, problems);
+    AppendKeywordFile(path.empty() ? At("commands.txt") : path, command_list_, problems);
     const std::string reported = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(problems.Any(), !reported.empty());
     return reported;
   }
   std::string Content() const { return Get("commands.txt"); }
+
+  CommandList command_list_;
 };
 
 TEST_F(AppendTest, NewLinesStartOnALineOfTheirOwnEveryRun) {
@@ -68,7 +66,7 @@ TEST_F(AppendTest, NewLinesStartOnALineOfTheirOwnEveryRun) {
   };
   for (const auto& [old_content, between] : cases) {
     Put("commands.txt", old_content);
-    CommandList() = {Record("Caf\xC3\xA9", "Caf\xC3\xA9()"), Record("Flip", "Flip")};
+    command_list_ = {Record("Caf\xC3\xA9", "Caf\xC3\xA9()"), Record("Flip", "Flip")};
     EXPECT_EQ(Append(), "");
     EXPECT_EQ(Content(), old_content + between + lines) << old_content;
     EXPECT_EQ(Append(), "");
@@ -83,7 +81,7 @@ TEST_F(AppendTest, NothingToAppendLeavesTheFileAlone) {
 }
 
 TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
-  CommandList() = {Record("Flip", "Flip")};
+  command_list_ = {Record("Flip", "Flip")};
   const std::string problem = Append();
   // The message shows "/" separators on every platform (Windows' own are "\").
   EXPECT_NE(problem.find("cannot open the keyword file '" +
@@ -95,7 +93,7 @@ TEST_F(AppendTest, AMissingFileIsReportedAndNeverCreated) {
 
 TEST_F(AppendTest, AFailedWriteIsReportedWithTheDevicesReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  CommandList() = {Record("Flip", "Flip")};
+  command_list_ = {Record("Flip", "Flip")};
   EXPECT_EQ(Append(u"/dev/full"),
             "kelvara-docs: cannot write every keyword to '/dev/full': No space left on device\n");
 }

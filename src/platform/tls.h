@@ -18,7 +18,8 @@
 
 namespace kelvara {
 
-// One TLS connection whose handshake is done.
+// One TLS connection whose handshake is done. It owns its socket; one
+// thread at a time uses it.
 class TlsSession : public Connection {
  public:
   // The handshake resumed an earlier session of the same context.
@@ -27,19 +28,19 @@ class TlsSession : public Connection {
 
 // What the TLS connections of a run share: the system's trusted roots,
 // loaded once, and the sessions to resume, so that a run of many pages
-// makes one full handshake per host. Safe to use from several threads.
+// makes one full handshake per host. Safe to use from several threads at
+// once; it must outlive the sessions it made.
 class TlsContext {
  public:
   // None when the system's TLS library cannot be set up.
   static std::unique_ptr<TlsContext> Create();
   virtual ~TlsContext() = default;
 
-  // The handshake with `host` over `socket` (connected, its time-outs set).
-  // None on failure, with the reason in `*failure` and, for kConnection,
-  // the socket's own in `*socket_failure`.
-  virtual std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
-                                              TlsFailure* failure,
-                                              SocketFailure* socket_failure) = 0;
+  // The handshake with `host` over `socket` (connected, its time-outs
+  // set): success with the session in `*session`; or why not, TLS's reason
+  // or, when the connection broke off during the handshake, the socket's.
+  virtual Status Connect(std::unique_ptr<TSocket> socket, TextView host,
+                         std::unique_ptr<TlsSession>* session) = 0;
 };
 
 }  // namespace kelvara

@@ -155,8 +155,8 @@ class OpenSslContext : public TlsContext {
     SSL_CTX_free(ctx_);
   }
 
-  std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
-                                      TlsFailure* failure, SocketFailure* socket_failure) override {
+  Status Connect(std::unique_ptr<TSocket> socket, TextView host,
+                 std::unique_ptr<TlsSession>* session) override {
     const std::string name = BytesFromText(host);
     socket->SendWithoutDelay();
     SSL* ssl = SSL_new(ctx_);
@@ -164,8 +164,7 @@ class OpenSslContext : public TlsContext {
     if (ssl == nullptr || bio == nullptr) {
       BIO_free(bio);
       SSL_free(ssl);
-      *failure = TlsFailure::kHandshake;
-      return nullptr;
+      return Status::Tls(TlsFailure::kHandshake);
     }
     auto end = std::make_unique<SocketEnd>();
     end->socket = socket.get();
@@ -175,22 +174,21 @@ class OpenSslContext : public TlsContext {
     SSL_set1_host(ssl, name.c_str());
     ResumeSession(ssl, name);
     if (SSL_connect(ssl) != 1) {
-      *failure = FailureOf(ssl, *socket);
-      *socket_failure = socket->LastFailure();
+      const Status failure = FailureOf(ssl, *socket);
       ERR_clear_error();
       SSL_free(ssl);
-      return nullptr;
+      return failure;
     }
-    *failure = TlsFailure::kNone;
-    return std::make_unique<OpenSslSession>(ssl, std::move(socket), std::move(end));
+    *session = std::make_unique<OpenSslSession>(ssl, std::move(socket), std::move(end));
+    return Status();
   }
 
  private:
-  static TlsFailure FailureOf(SSL* ssl, const TSocket& socket) {
+  static Status FailureOf(SSL* ssl, const TSocket& socket) {
     const long verified = SSL_get_verify_result(ssl);
-    if (verified != X509_V_OK) return FailureOfVerifyResult(verified);
-    if (socket.LastFailure() != SocketFailure::kNone) return TlsFailure::kConnection;
-    return TlsFailure::kHandshake;
+    if (verified != X509_V_OK) return Status::Tls(FailureOfVerifyResult(verified));
+    if (socket.LastFailure() != SocketFailure::kNone) return Status::Socket(socket.LastFailure());
+    return Status::Tls(TlsFailure::kHandshake);
   }
 
   void ResumeSession(SSL* ssl, const std::string& host) {

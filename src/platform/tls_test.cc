@@ -19,8 +19,8 @@ constexpr HostAddress kLoopback = 0x7F000001u;
 
 struct Handshake {
   std::unique_ptr<TlsSession> session;
-  TlsFailure failure = TlsFailure::kNone;
-  SocketFailure socket_failure = SocketFailure::kNone;
+  Status status;
+  TlsFailure failure() const { return status.tls_failure(); }
 };
 
 Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara.com") {
@@ -30,8 +30,8 @@ Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara
     ADD_FAILURE() << "no TCP connection to port " << port;
     return handshake;
   }
-  handshake.session =
-      context.Connect(std::move(socket), host, &handshake.failure, &handshake.socket_failure);
+  handshake.status = context.Connect(std::move(socket), host, &handshake.session);
+  EXPECT_EQ(handshake.status.ok(), handshake.session != nullptr);
   return handshake;
 }
 
@@ -64,12 +64,12 @@ TEST(TlsTest, EachKindOfCertificateGivesItsOwnReason) {
   for (const auto& c : cases) {
     const Handshake handshake = ConnectTo(*context, c.port);
     EXPECT_FALSE(handshake.session) << c.port;
-    EXPECT_EQ(handshake.failure, c.failure) << c.port << ": " << TlsFailureText(handshake.failure);
+    EXPECT_EQ(handshake.failure(), c.failure) << c.port << ": " << handshake.status.Reason();
   }
   // The good certificate, asked for under another name.
   const Handshake other_name = ConnectTo(*context, 8443, u"other.example");
   EXPECT_FALSE(other_name.session);
-  EXPECT_EQ(other_name.failure, TlsFailure::kNameMismatch);
+  EXPECT_EQ(other_name.failure(), TlsFailure::kNameMismatch);
 }
 
 TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
@@ -82,7 +82,7 @@ TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
   ASSERT_TRUE(context);
   for (int i = 0; i < 3; ++i) {
     Handshake handshake = ConnectTo(*context, 8443);
-    ASSERT_TRUE(handshake.session) << TlsFailureText(handshake.failure);
+    ASSERT_TRUE(handshake.session) << handshake.status.Reason();
     // The first handshake is a full one; those after it resume its session.
     EXPECT_EQ(handshake.session->Resumed(), resumes && i > 0) << i;
     const std::string response = Exchange(*handshake.session);
@@ -100,7 +100,7 @@ TEST(TlsTest, ALongAnswerArrivesWhole) {
   const auto context = TlsContext::Create();
   ASSERT_TRUE(context);
   Handshake handshake = ConnectTo(*context, 8443);
-  ASSERT_TRUE(handshake.session) << TlsFailureText(handshake.failure);
+  ASSERT_TRUE(handshake.session) << handshake.status.Reason();
   // Many records, which the socket hands over in pieces that cut them.
   const std::string response = Exchange(*handshake.session, "/lines");
   std::string lines;
@@ -118,7 +118,7 @@ TEST(TlsTest, NoHandshakeComesAboutWithoutTls12Or13) {
   for (const int port : {80, 8448}) {
     const Handshake handshake = ConnectTo(*context, port);
     EXPECT_FALSE(handshake.session) << port;
-    EXPECT_EQ(handshake.failure, TlsFailure::kHandshake) << port;
+    EXPECT_EQ(handshake.failure(), TlsFailure::kHandshake) << port;
   }
 }
 

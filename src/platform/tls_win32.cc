@@ -134,31 +134,32 @@ class SchannelSession : public TlsSession {
     DeleteSecurityContext(&context_);
   }
 
-  // The handshake and the check of the certificate; kNone once both pass.
-  TlsFailure Handshake() {
+  // The handshake and the check of the certificate; success once both pass.
+  Status Handshake() {
     const SECURITY_STATUS status = Negotiate(Step(nullptr));
     if (lost_) {
       // Cut off in the handshake: by the server's close, or by a failure.
-      return failure_ == SocketFailure::kNone ? TlsFailure::kHandshake : TlsFailure::kConnection;
+      return failure_ == SocketFailure::kNone ? Status::Tls(TlsFailure::kHandshake)
+                                              : Status::Socket(failure_);
     }
     if (status != SEC_E_OK || !AgreedOnTls12Or13() ||
         QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {
-      return TlsFailure::kHandshake;
+      return Status::Tls(TlsFailure::kHandshake);
     }
     const CERT_CONTEXT* certificate = nullptr;
     if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate) !=
             SEC_E_OK ||
         certificate == nullptr) {
-      return TlsFailure::kHandshake;
+      return Status::Tls(TlsFailure::kHandshake);
     }
     const TlsFailure verified = VerifyCertificate(certificate, host_);
     CertFreeCertificateContext(certificate);
-    if (verified != TlsFailure::kNone) return verified;
+    if (verified != TlsFailure::kNone) return Status::Tls(verified);
     SecPkgContext_SessionInfo session{};
     resumed_ = QueryContextAttributesW(&context_, SECPKG_ATTR_SESSION_INFO, &session) == SEC_E_OK &&
                (session.dwFlags & SSL_SESSION_RECONNECT) != 0;
     open_ = true;
-    return TlsFailure::kNone;
+    return Status();
   }
 
   bool Send(const void* buffer, int64_t count) override {
@@ -379,14 +380,13 @@ class SchannelContext : public TlsContext {
     FreeCredentialsHandle(&credentials_);
   }
 
-  std::unique_ptr<TlsSession> Connect(std::unique_ptr<TSocket> socket, TextView host,
-                                      TlsFailure* failure, SocketFailure* socket_failure) override {
+  Status Connect(std::unique_ptr<TSocket> socket, TextView host,
+                 std::unique_ptr<TlsSession>* session) override {
     socket->SendWithoutDelay();
-    auto session = std::make_unique<SchannelSession>(&credentials_, std::move(socket), host);
-    *failure = session->Handshake();
-    *socket_failure = session->LastFailure();
-    if (*failure != TlsFailure::kNone) return nullptr;
-    return session;
+    auto schannel = std::make_unique<SchannelSession>(&credentials_, std::move(socket), host);
+    const Status handshake = schannel->Handshake();
+    if (handshake.ok()) *session = std::move(schannel);
+    return handshake;
   }
 
  private:

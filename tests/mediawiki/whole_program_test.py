@@ -82,13 +82,15 @@ class MediaWikiRunTest(whole.Workspace):
         targets.append(EXPECTED["small_pages"]["second_listing"])
         self.assertEqual(collections.Counter(requested_targets()), collections.Counter(targets))
 
-        kept.sort(key=lambda r: r["Name"])
+        # The outputs, as tests/update-expected-outputs.sh --mediawiki made
+        # them and they were checked.
         doc = os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc")
-        html = os.path.join(os.path.dirname(whole.BINARY), "html")
+        expected = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
         self.assertEqual(whole.read(os.path.join(doc, "commands.html")),
-                         whole.reference_page(whole.read(os.path.join(html, "template.html")), kept))
+                         whole.read(os.path.join(expected, "commands.html")))
         self.assertEqual(whole.read(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt")),
-                         whole.OLD_KEYWORDS + b"\r\n" + whole.keyword_lines(kept))
+                         whole.OLD_KEYWORDS + b"\r\n" +
+                         whole.read(os.path.join(expected, "keyword-lines.txt")))
 
 
 if __name__ == "__main__":

@@ -1,11 +1,8 @@
-#include "commands/command_list.h"
+#include "commands/wiki.h"
+
+#include "net/http_client.h"
 
 namespace kelvara {
-
-TList<TCommand>& CommandList() {
-  static TList<TCommand> list;
-  return list;
-}
 
 Text FixQuotes(TextView text) { return ReplaceAll(text, u"'", u"\""); }
 
@@ -15,5 +12,9 @@ const Text& WikiHost() {
   static const Text host = u"" KELVARA_WIKI_HOST;
   return host;
 }
+
+Text HostOf(TextView url) { return SplitHostAndTarget(url).host; }
+
+bool IsWikiAddress(TextView url) { return CompareText(HostOf(url), WikiHost()) == 0; }
 
 }  // namespace kelvara

@@ -1,0 +1,64 @@
+#ifndef KELVARA_NET_FETCHED_PAGE_H_
+#define KELVARA_NET_FETCHED_PAGE_H_
+
+#include <optional>
+#include <string>
+
+#include "base/status.h"
+#include "base/text.h"
+
+namespace kelvara {
+
+// How a fetch ended.
+enum class FetchOutcome {
+  kComplete,      // the server closed the connection after its response
+  kNoAddress,     // the host name does not resolve
+  kNoConnection,  // no connection could be made (`failure` says why)
+  kNoStatusLine,  // the connection closed before a status line arrived
+  kCutShort,      // a receive failed or timed out before the server closed
+  kTooLarge,      // the body passed the size cap; the rest was not read
+  kNoTls,         // the TLS handshake failed or the certificate was refused
+  kNotAsked,      // not fetched at all: an address off the wiki's host
+};
+
+// One page as the wiki gave it: the page text (one byte per character, the
+// body without its line ends) and how the fetch went.
+struct FetchedPage {
+  Text url;  // host + target, as asked for
+  std::string text;
+  FetchOutcome outcome = FetchOutcome::kComplete;
+  // Why it failed: the socket's reason for kNoConnection and kCutShort, the
+  // TLS layer's for kNoTls; success otherwise.
+  Status failure;
+  bool secure = false;  // the last try went over HTTPS
+  int status = 0;       // of the status line; 0 when there was none
+  // A Retry-After header in seconds, as the answer gave it.
+  std::optional<int> retry_after;
+  int tries = 1;  // counted by the page fetcher
+
+  // Whole, with status 200.
+  bool Arrived() const;
+  // Nothing of the page arrived: no address, no connection, or TLS refused.
+  bool Unreached() const;
+};
+
+// What a fetch came to, for everyone who acts on it: the retries, the walk
+// and the end-of-run report all decide by this one classification.
+enum class PageFate {
+  kArrived,      // whole, with status 200
+  kAnswered,     // whole, with another status (0: no status line)
+  kTooLarge,     // cut at the size cap
+  kRefusedTls,   // the TLS handshake failed or the certificate was refused
+  kUnreachable,  // no address, or no connection: `failure` says why
+  kBroken,       // the connection broke before the answer was whole
+  kNotAsked,     // never fetched
+};
+PageFate FateOf(const FetchedPage& page);
+
+// Why a page that was not fetched whole failed, in words for a message
+// ("the connection was refused over HTTPS"); empty for one that was.
+std::string ReasonOf(const FetchedPage& page);
+
+}  // namespace kelvara
+
+#endif  // KELVARA_NET_FETCHED_PAGE_H_
