@@ -9,6 +9,11 @@ namespace kelvara {
 
 // A protocol handler. Every handler is linked into one chain when it is
 // made, at its head, so the newest handler is asked first.
+//
+// Threads: the chain is not locked. Handlers are made and discarded on the
+// main thread, before the first open that may ask them and after the last;
+// opens may then come from any thread, and a handler's CreateStream must
+// allow that. A handler unlinks itself when it is discarded.
 class TStreamFactory {
  public:
   TStreamFactory();

@@ -138,11 +138,9 @@ void HttpClient::RememberSecure(TextView host) {
 }
 
 TlsContext* HttpClient::Tls() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!tls_made_) {
-    tls_ = TlsContext::Create();
-    tls_made_ = true;
-  }
+  // The first fetch over HTTPS loads the system's certificates; the others
+  // that need them wait for it, and nothing else does.
+  std::call_once(tls_once_, [this] { tls_ = TlsContext::Create(); });
   return tls_.get();
 }
 

@@ -82,9 +82,19 @@ class HttpExchange {
 // connection. The client looks each host name up once, connects with the
 // time-outs and sends the request in one write; an HttpExchange reads the
 // response. A host whose answer moves the page to HTTPS on itself is asked
-// again over TLS, and from then on only over TLS. One client serves a whole
-// run: the page fetcher's workers (from several threads at once) and the
-// "http::" stream.
+// again over TLS, and from then on only over TLS.
+//
+// Threads: one client serves a whole run, the page fetcher's workers and
+// the "http::" stream, from several threads at once. What it remembers for
+// the run (the hosts' addresses, the hosts moved to HTTPS, the TLS context
+// with the system's certificates) is shared under a lock; the name lookup
+// and the loading of the certificates run outside it, so no fetch waits
+// behind another's. Connections, handshakes and exchanges are each one
+// fetch's own.
+// Lifetime: the client must outlive its exchanges and everything that
+// fetches through it (PageFetcher, THTTPStreamFactory).
+// Failure: no call fails as such; each page says how its fetch went
+// (FetchedPage).
 class HttpClient {
  public:
   struct Options {
@@ -119,8 +129,10 @@ class HttpClient {
   std::mutex mutex_;
   std::map<Text, HostAddress, std::less<>> addresses_;
   std::set<Text, std::less<>> secure_hosts_;
+  // Made once, by the first fetch over HTTPS; none when the system's TLS
+  // library cannot be set up.
+  std::once_flag tls_once_;
   std::unique_ptr<TlsContext> tls_;
-  bool tls_made_ = false;
 };
 
 }  // namespace kelvara

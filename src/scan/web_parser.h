@@ -22,6 +22,12 @@ namespace kelvara {
 // The page is 16-bit text (TWebParser), or a page's bytes held as they
 // came, one byte per character (ByteWebParser), with the same elements and
 // query results: the run reads its pages that way, without widening them.
+//
+// Threads: one parser is used by one thread at a time; parsers on different
+// threads share nothing but a pool of spare element lists and scanner
+// tables, which is locked: a parser takes its list from the pool when it is
+// made and gives it back when it is discarded, and a scan borrows a
+// scanner for its length.
 template <class Char>
 class BasicWebParser {
  public:
