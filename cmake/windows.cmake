@@ -93,7 +93,8 @@ function(kelvara_windows_tests)
   set(own_wine ${top}/tests/windows/own-wine.sh)
   set(python ${Python3_EXECUTABLE})
   add_test(NAME windows_netns
-           COMMAND ${top}/tests/in-netns.sh ${own_wine} wine $<TARGET_FILE:kelvara-netns-tests>)
+           COMMAND ${top}/tests/in-netns.sh --hosts ${top}/tests/netns-hosts ${own_wine} wine
+                   $<TARGET_FILE:kelvara-netns-tests>)
   add_test(NAME windows_whole_program
            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py

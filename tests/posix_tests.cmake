@@ -2,7 +2,7 @@
 # most with a wiki served there. Included from CMakeLists.txt.
 
 add_test(NAME netns COMMAND ${CMAKE_SOURCE_DIR}/tests/in-netns.sh
-         $<TARGET_FILE:kelvara-netns-tests>)
+         --hosts ${CMAKE_SOURCE_DIR}/tests/netns-hosts $<TARGET_FILE:kelvara-netns-tests>)
 add_test(NAME tls COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh --https good
                           $<TARGET_FILE:kelvara-tls-tests>)
 

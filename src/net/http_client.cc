@@ -117,15 +117,6 @@ HttpClient::HttpClient(Options options) : options_(options) {}
 
 HttpClient::~HttpClient() = default;
 
-HostAddress HttpClient::AddressOf(TextView host) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto known = addresses_.find(host);
-  if (known != addresses_.end()) return known->second;
-  const HostAddress address = ResolveHostAddress(host);
-  addresses_.emplace(Text(host), address);
-  return address;
-}
-
 bool HttpClient::IsSecure(TextView host) {
   std::lock_guard<std::mutex> lock(mutex_);
   return secure_hosts_.find(host) != secure_hosts_.end();
@@ -148,23 +139,15 @@ TlsContext* HttpClient::Tls() {
 HttpClient::Opened HttpClient::Start(TextView host, TextView target, BodyForm form, bool secure) {
   Opened opened;
   opened.secure = secure;
-  const HostAddress address = AddressOf(host);
-  if (address == 0) {
-    opened.outcome = FetchOutcome::kNoAddress;
+  RaceResult connected =
+      addresses_.Connect(host, secure ? kHttpsPort : options_.port, options_.timeouts);
+  if (!connected.status.ok()) {
+    opened.outcome =
+        connected.status.IsNoAddress() ? FetchOutcome::kNoAddress : FetchOutcome::kNoConnection;
+    opened.failure = connected.status.socket_failure();
     return opened;
   }
-  std::unique_ptr<TSocket> socket = TSocket::CreateTCP();
-  if (!socket) {
-    opened.outcome = FetchOutcome::kNoConnection;
-    opened.failure = SocketFailure::kOther;
-    return opened;
-  }
-  socket->SetTimeouts(options_.timeouts);
-  if (!socket->Connect(address, secure ? kHttpsPort : options_.port)) {
-    opened.outcome = FetchOutcome::kNoConnection;
-    opened.failure = socket->LastFailure();
-    return opened;
-  }
+  std::unique_ptr<TSocket> socket = std::move(connected.socket);
   std::unique_ptr<Connection> connection;
   if (secure) {
     TlsContext* tls = Tls();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "net/host_addresses.h"
 #include "net/http_page_reader.h"
 #include "platform/connection.h"
 #include "platform/socket.h"
@@ -145,14 +146,13 @@ class HttpClient {
 
  private:
   Opened Start(TextView host, TextView target, BodyForm form, bool secure);
-  HostAddress AddressOf(TextView host);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);
   TlsContext* Tls();
 
   const Options options_;
   std::mutex mutex_;
-  std::map<Text, HostAddress, std::less<>> addresses_;
+  HostAddresses addresses_;
   std::set<Text, std::less<>> secure_hosts_;
   std::unique_ptr<TlsContext> tls_;
   bool tls_made_ = false;

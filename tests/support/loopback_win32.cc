@@ -1,6 +1,12 @@
 #include "support/loopback.h"
 
+// clang-format off
 #include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+
+#include <cstring>
+#include <optional>
 
 #include "platform/socket.h"
 
@@ -12,23 +18,45 @@ SOCKET Handle(LoopbackSocket socket) { return static_cast<SOCKET>(socket); }
 }  // namespace
 
 LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
+  return ListenOn("127.0.0.1", port, bound_port, backlog);
+}
+
+LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int backlog) {
   StartSocketLibrary();
-  const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+  const std::optional<HostAddress> parsed = HostAddress::Parse(address);
+  if (!parsed) return kNoSocket;
+  const bool v6 = parsed->family() == AddressFamily::kIPv6;
+  const SOCKET listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (listener == INVALID_SOCKET) return kNoSocket;
   const BOOL on = TRUE;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+  if (v6) {
+    setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
+  }
+  sockaddr_storage storage{};
+  int length;
+  u_short* bound;
+  if (v6) {
+    auto* address6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    address6->sin6_family = AF_INET6;
+    std::memcpy(&address6->sin6_addr, parsed->bytes().data(), 16);
+    bound = &address6->sin6_port;
+    length = sizeof *address6;
+  } else {
+    auto* address4 = reinterpret_cast<sockaddr_in*>(&storage);
+    address4->sin_family = AF_INET;
+    std::memcpy(&address4->sin_addr, parsed->bytes().data(), 4);
+    bound = &address4->sin_port;
+    length = sizeof *address4;
+  }
+  *bound = htons(static_cast<u_short>(port));
+  if (bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
       listen(listener, backlog) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      getsockname(listener, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
     closesocket(listener);
     return kNoSocket;
   }
-  *bound_port = ntohs(address.sin_port);
+  *bound_port = ntohs(*bound);
   return static_cast<LoopbackSocket>(listener);
 }
 
