@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/socket_address.h"
 
 namespace kelvara {
 namespace {
@@ -47,40 +48,6 @@ SocketFailure FailureOf(int error) {
   }
 }
 
-// The system's socket address of `address` and `port`; its length.
-socklen_t SocketAddressOf(const HostAddress& address, int port, sockaddr_storage* storage) {
-  *storage = sockaddr_storage{};
-  const std::span<const uint8_t> bytes = address.bytes();
-  if (address.family() == AddressFamily::kIPv6) {
-    auto* peer = reinterpret_cast<sockaddr_in6*>(storage);
-    peer->sin6_family = AF_INET6;
-    peer->sin6_port = htons(static_cast<uint16_t>(port));
-    std::memcpy(&peer->sin6_addr, bytes.data(), bytes.size());
-    peer->sin6_scope_id = address.scope_id();
-    return sizeof *peer;
-  }
-  auto* peer = reinterpret_cast<sockaddr_in*>(storage);
-  peer->sin_family = AF_INET;
-  peer->sin_port = htons(static_cast<uint16_t>(port));
-  std::memcpy(&peer->sin_addr, bytes.data(), bytes.size());
-  return sizeof *peer;
-}
-
-// The address of one answer of the lookup; none for another family.
-HostAddress AddressOfAnswer(const addrinfo& answer) {
-  if (answer.ai_family == AF_INET && answer.ai_addrlen >= sizeof(sockaddr_in)) {
-    const auto* peer = reinterpret_cast<const sockaddr_in*>(answer.ai_addr);
-    return HostAddress::IPv4(ntohl(peer->sin_addr.s_addr));
-  }
-  if (answer.ai_family == AF_INET6 && answer.ai_addrlen >= sizeof(sockaddr_in6)) {
-    const auto* peer = reinterpret_cast<const sockaddr_in6*>(answer.ai_addr);
-    std::array<uint8_t, 16> bytes;
-    std::memcpy(bytes.data(), &peer->sin6_addr, bytes.size());
-    return HostAddress::IPv6(bytes, peer->sin6_scope_id);
-  }
-  return HostAddress();
-}
-
 ssize_t SendOnce(int fd, const void* buffer, int64_t count, int flags) {
   ssize_t n;
   do {
@@ -114,7 +81,7 @@ HostLookup ResolveHostAddresses(TextView host) {
     return lookup;
   }
   for (const addrinfo* answer = answers; answer != nullptr; answer = answer->ai_next) {
-    const HostAddress address = AddressOfAnswer(*answer);
+    const HostAddress address = AddressOfSocketAddress(answer->ai_addr, answer->ai_addrlen);
     if (!address.empty()) lookup.addresses.push_back(address);
   }
   freeaddrinfo(answers);
@@ -193,7 +160,7 @@ bool TSocket::Connected() {
 
 bool TSocket::StartConnect(const HostAddress& address, int port) {
   sockaddr_storage peer;
-  const socklen_t length = SocketAddressOf(address, port, &peer);
+  const auto length = static_cast<socklen_t>(SocketAddressOf(address, port, &peer));
   int error = 0;
   if (_socket < 0) {
     error = EBADF;

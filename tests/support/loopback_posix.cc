@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/host_address.h"
+#include "platform/socket_address.h"
 
 namespace kelvara::testing {
 
@@ -27,29 +28,14 @@ LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (v6) setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
   sockaddr_storage storage{};
-  socklen_t length;
-  uint16_t* bound;
-  if (v6) {
-    auto* address6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    address6->sin6_family = AF_INET6;
-    std::memcpy(&address6->sin6_addr, parsed->bytes().data(), 16);
-    bound = &address6->sin6_port;
-    length = sizeof *address6;
-  } else {
-    auto* address4 = reinterpret_cast<sockaddr_in*>(&storage);
-    address4->sin_family = AF_INET;
-    std::memcpy(&address4->sin_addr, parsed->bytes().data(), 4);
-    bound = &address4->sin_port;
-    length = sizeof *address4;
-  }
-  *bound = htons(static_cast<uint16_t>(port));
+  auto length = static_cast<socklen_t>(SocketAddressOf(*parsed, port, &storage));
   if (bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
       listen(listener, backlog) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
     close(listener);
     return kNoSocket;
   }
-  *bound_port = ntohs(*bound);
+  *bound_port = AddressPort(storage);
   return listener;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/socket.h"
+#include "platform/socket_address.h"
 
 namespace kelvara::testing {
 namespace {
@@ -34,29 +35,14 @@ LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int
     setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
   }
   sockaddr_storage storage{};
-  int length;
-  u_short* bound;
-  if (v6) {
-    auto* address6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    address6->sin6_family = AF_INET6;
-    std::memcpy(&address6->sin6_addr, parsed->bytes().data(), 16);
-    bound = &address6->sin6_port;
-    length = sizeof *address6;
-  } else {
-    auto* address4 = reinterpret_cast<sockaddr_in*>(&storage);
-    address4->sin_family = AF_INET;
-    std::memcpy(&address4->sin_addr, parsed->bytes().data(), 4);
-    bound = &address4->sin_port;
-    length = sizeof *address4;
-  }
-  *bound = htons(static_cast<u_short>(port));
+  auto length = static_cast<int>(SocketAddressOf(*parsed, port, &storage));
   if (bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
       listen(listener, backlog) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
     closesocket(listener);
     return kNoSocket;
   }
-  *bound_port = ntohs(*bound);
+  *bound_port = AddressPort(storage);
   return static_cast<LoopbackSocket>(listener);
 }
 
