@@ -99,7 +99,6 @@ class TSocket {
   SocketFailure LastFailure() const { return failure_; }
   // The time-outs of the coming Connect, Send and Recv calls.
   void SetTimeouts(SocketTimeouts timeouts) { timeouts_ = timeouts; }
-  const SocketTimeouts& Timeouts() const { return timeouts_; }
 
  private:
   TSocket(intptr_t handle, bool auto_close) : _socket(handle), _autoClose(auto_close) {}
