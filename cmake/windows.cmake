@@ -25,13 +25,16 @@ ${CMAKE_SOURCE_DIR}/windows/kelvara-docs.ico")
 # What needs the targets and settings of CMakeLists.txt, once they are made.
 function(kelvara_windows_targets)
   # Windows Sockets; Schannel (secur32) and the certificate store (crypt32)
-  # for TLS.
-  target_link_libraries(kelvara PUBLIC ws2_32 secur32 crypt32)
+  # for TLS; WinHTTP for the user's proxy settings.
+  target_link_libraries(kelvara PUBLIC ws2_32 secur32 crypt32 winhttp)
   target_sources(kelvara-docs PRIVATE ${KELVARA_RESOURCES})
   if(KELVARA_BUILD_TESTS)
     foreach(test_program kelvara-tests kelvara-netns-tests)
       target_sources(${test_program} PRIVATE tests/support/binary_mode_win32.cc)
     endforeach()
+    # The user's proxy settings, written by the test: in the namespace tests,
+    # which run in a Wine prefix of their own.
+    target_sources(kelvara-netns-tests PRIVATE src/net/proxy_settings_win32_test.cc)
     kelvara_windows_tests()
   endif()
 endfunction()

@@ -1,8 +1,8 @@
 # The tests of the POSIX program that run in a private network namespace,
 # most with a wiki served there. Included from CMakeLists.txt.
 
-add_test(NAME netns COMMAND ${CMAKE_SOURCE_DIR}/tests/in-netns.sh --hosts ${CMAKE_BINARY_DIR}/netns-hosts
-         $<TARGET_FILE:kelvara-netns-tests>)
+add_test(NAME netns COMMAND ${CMAKE_SOURCE_DIR}/tests/in-netns.sh
+         --hosts ${CMAKE_BINARY_DIR}/netns-hosts $<TARGET_FILE:kelvara-netns-tests>)
 add_test(NAME tls COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh --https good
                           $<TARGET_FILE:kelvara-tls-tests>)
 

@@ -28,12 +28,26 @@ const char* TlsFailureText(TlsFailure failure) {
   return "the TLS handshake failed";
 }
 
+const char* ProxyFailureText(ProxyFailure failure) {
+  switch (failure) {
+    case ProxyFailure::kNone: return "no failure";
+    case ProxyFailure::kScheme: return "only http:// proxies are supported";
+    case ProxyFailure::kHost: return "the proxy has no valid host";
+    case ProxyFailure::kPort: return "the proxy's port is not a number from 1 to 65535";
+    case ProxyFailure::kEncoding:
+      return "a \"%\" in the proxy's user or password is not followed by two hex digits";
+  }
+  return "the proxy setting is not understood";
+}
+
 std::string Status::Reason() const {
   switch (kind_) {
     case Kind::kOk: return std::string();
     case Kind::kFile: return std::strerror(code_);
     case Kind::kSocket: return SocketFailureText(socket_failure());
     case Kind::kTls: return TlsFailureText(tls_failure());
+    case Kind::kNoAddress: return "the name does not resolve";
+    case Kind::kProxy: return ProxyFailureText(proxy_failure());
   }
   return std::string();
 }

@@ -31,6 +31,18 @@ enum class TlsFailure : uint8_t {
 // (self-signed)").
 const char* TlsFailureText(TlsFailure failure);
 
+// Why a proxy setting could not be taken.
+enum class ProxyFailure : uint8_t {
+  kNone,
+  kScheme,    // a proxy other than http:// (https://, socks5://, ...)
+  kHost,      // no host, or one with characters a host name cannot have
+  kPort,      // the port is not a number from 1 to 65535
+  kEncoding,  // a "%" in the user name or password without two hex digits
+};
+// A short English reason for messages ("only http:// proxies are
+// supported").
+const char* ProxyFailureText(ProxyFailure failure);
+
 // Whether an operation did what it was asked and, when it did not, why.
 // It is the one form in which the io, net and platform layers report a
 // failure: an operation that can fail returns a Status, and gives its other
@@ -47,11 +59,18 @@ class [[nodiscard]] Status {
     return Status(Kind::kSocket, static_cast<int>(failure));
   }
   static Status Tls(TlsFailure failure) { return Status(Kind::kTls, static_cast<int>(failure)); }
+  // A host name that does not resolve.
+  static Status NoAddress() { return Status(Kind::kNoAddress, 0); }
+  static Status Proxy(ProxyFailure failure) {
+    return Status(Kind::kProxy, static_cast<int>(failure));
+  }
 
   bool ok() const { return kind_ == Kind::kOk; }
   bool IsFileError() const { return kind_ == Kind::kFile; }
   bool IsSocket() const { return kind_ == Kind::kSocket; }
   bool IsTls() const { return kind_ == Kind::kTls; }
+  bool IsNoAddress() const { return kind_ == Kind::kNoAddress; }
+  bool IsProxy() const { return kind_ == Kind::kProxy; }
 
   // The system's error number of a file error; 0 for any other status.
   int error_number() const { return kind_ == Kind::kFile ? code_ : 0; }
@@ -64,6 +83,11 @@ class [[nodiscard]] Status {
     return kind_ == Kind::kTls ? static_cast<TlsFailure>(code_) : TlsFailure::kNone;
   }
 
+  // The reason of a proxy setting's failure; kNone for any other status.
+  ProxyFailure proxy_failure() const {
+    return kind_ == Kind::kProxy ? static_cast<ProxyFailure>(code_) : ProxyFailure::kNone;
+  }
+
   // The reason in English for a message; empty for success.
   std::string Reason() const;
 
@@ -72,7 +96,7 @@ class [[nodiscard]] Status {
   friend bool operator==(const Status&, const Status&) = default;
 
  private:
-  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls };
+  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls, kNoAddress, kProxy };
   Status(Kind kind, int code) : kind_(kind), code_(code) {}
 
   Kind kind_ = Kind::kOk;

@@ -118,15 +118,6 @@ HttpClient::HttpClient(Options options) : options_(options) {}
 
 HttpClient::~HttpClient() = default;
 
-HostAddress HttpClient::AddressOf(TextView host) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto known = addresses_.find(host);
-  if (known != addresses_.end()) return known->second;
-  const HostAddress address = ResolveHostAddress(host);
-  addresses_.emplace(Text(host), address);
-  return address;
-}
-
 bool HttpClient::IsSecure(TextView host) {
   std::lock_guard<std::mutex> lock(mutex_);
   return secure_hosts_.find(host) != secure_hosts_.end();
@@ -147,23 +138,15 @@ TlsContext* HttpClient::Tls() {
 std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
                                                 bool secure, FetchedPage* page) {
   page->secure = secure;
-  const HostAddress address = AddressOf(host);
-  if (address == 0) {
-    page->outcome = FetchOutcome::kNoAddress;
+  RaceResult connected =
+      addresses_.Connect(host, secure ? kHttpsPort : options_.port, options_.timeouts);
+  if (!connected.status.ok()) {
+    page->outcome =
+        connected.status.IsNoAddress() ? FetchOutcome::kNoAddress : FetchOutcome::kNoConnection;
+    page->failure = connected.status;
     return nullptr;
   }
-  std::unique_ptr<TSocket> socket = TSocket::CreateTCP();
-  if (!socket) {
-    page->outcome = FetchOutcome::kNoConnection;
-    page->failure = Status::Socket(SocketFailure::kOther);
-    return nullptr;
-  }
-  socket->SetTimeouts(options_.timeouts);
-  if (!socket->Connect(address, secure ? kHttpsPort : options_.port)) {
-    page->outcome = FetchOutcome::kNoConnection;
-    page->failure = Status::Socket(socket->LastFailure());
-    return nullptr;
-  }
+  std::unique_ptr<TSocket> socket = std::move(connected.socket);
   std::unique_ptr<Connection> connection;
   if (secure) {
     TlsContext* tls = Tls();

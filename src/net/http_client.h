@@ -1,7 +1,6 @@
 #ifndef KELVARA_NET_HTTP_CLIENT_H_
 #define KELVARA_NET_HTTP_CLIENT_H_
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "base/status.h"
 #include "base/text.h"
 #include "net/fetched_page.h"
+#include "net/host_addresses.h"
 #include "net/http_page_reader.h"
 #include "platform/connection.h"
 #include "platform/socket.h"
@@ -120,14 +120,13 @@ class HttpClient {
  private:
   std::unique_ptr<HttpExchange> Start(TextView host, TextView target, BodyForm form, bool secure,
                                       FetchedPage* page);
-  HostAddress AddressOf(TextView host);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);
   TlsContext* Tls();
 
   const Options options_;
   std::mutex mutex_;
-  std::map<Text, HostAddress, std::less<>> addresses_;
+  HostAddresses addresses_;
   std::set<Text, std::less<>> secure_hosts_;
   // Made once, by the first fetch over HTTPS; none when the system's TLS
   // library cannot be set up.

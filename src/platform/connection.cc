@@ -8,8 +8,9 @@ class SocketConnection : public Connection {
   explicit SocketConnection(std::unique_ptr<TSocket> socket) : socket_(std::move(socket)) {}
 
   bool Send(const void* buffer, int64_t count) override {
-    return SendAll(*socket_,
-                   std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)));
+    return socket_
+        ->SendAll(std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)))
+        .ok();
   }
   int64_t Recv(void* buffer, int64_t count) override { return socket_->Recv(buffer, count, 0); }
   bool Connected() override { return socket_->Connected(); }
@@ -24,15 +25,6 @@ class SocketConnection : public Connection {
 
 std::unique_ptr<Connection> PlainConnection(std::unique_ptr<TSocket> socket) {
   return std::make_unique<SocketConnection>(std::move(socket));
-}
-
-bool SendAll(TSocket& socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const int64_t n = socket.Send(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace kelvara

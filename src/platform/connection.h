@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "platform/socket.h"
 
@@ -32,10 +31,6 @@ class Connection {
 
 // The connection of `socket`, already connected, as it is.
 std::unique_ptr<Connection> PlainConnection(std::unique_ptr<TSocket> socket);
-
-// Sends every byte of `bytes` through `socket`; false when a send fails
-// first.
-bool SendAll(TSocket& socket, std::string_view bytes);
 
 }  // namespace kelvara
 

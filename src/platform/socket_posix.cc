@@ -10,19 +10,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/socket_address.h"
+
 namespace kelvara {
 namespace {
 
-int Milliseconds(std::chrono::milliseconds duration) { return static_cast<int>(duration.count()); }
+int Milliseconds(std::chrono::milliseconds duration) {
+  return static_cast<int>(std::max<int64_t>(duration.count(), 0));
+}
 
 // Waits until `fd` is ready for `events`; false on time-out or failure.
-// `*revents` (when given) gets what the poll reported.
-bool WaitFor(int fd, short events, std::chrono::milliseconds timeout, short* revents = nullptr) {
+bool WaitFor(int fd, short events, std::chrono::milliseconds timeout) {
   pollfd entry{fd, events, 0};
   for (;;) {
     const int n = poll(&entry, 1, Milliseconds(timeout));
     if (n < 0 && errno == EINTR) continue;
-    if (revents != nullptr) *revents = entry.revents;
     return n == 1;
   }
 }
@@ -64,30 +68,35 @@ ssize_t ReceiveOnce(int fd, void* buffer, int64_t count, int flags) {
 
 void StartSocketLibrary() {}
 
-HostAddress ResolveHostAddress(TextView host) {
+HostLookup ResolveHostAddresses(TextView host) {
+  HostLookup lookup;
   const std::string name = BytesFromText(host);
-  if (name.empty() || name.find('\0') != std::string::npos) return 0;
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* answer = nullptr;
-  if (getaddrinfo(name.c_str(), nullptr, &hints, &answer) != 0) return 0;
-  HostAddress address = 0;
-  if (answer != nullptr && answer->ai_family == AF_INET &&
-      answer->ai_addrlen == sizeof(sockaddr_in)) {
-    address = ntohl(reinterpret_cast<sockaddr_in*>(answer->ai_addr)->sin_addr.s_addr);
+  addrinfo* answers = nullptr;
+  if (name.empty() || name.find('\0') != std::string::npos ||
+      getaddrinfo(name.c_str(), nullptr, &hints, &answers) != 0) {
+    lookup.status = Status::NoAddress();
+    return lookup;
   }
-  freeaddrinfo(answer);
-  return address;
+  for (const addrinfo* answer = answers; answer != nullptr; answer = answer->ai_next) {
+    const HostAddress address = AddressOfSocketAddress(answer->ai_addr, answer->ai_addrlen);
+    if (!address.empty()) lookup.addresses.push_back(address);
+  }
+  freeaddrinfo(answers);
+  if (lookup.addresses.empty()) lookup.status = Status::NoAddress();
+  return lookup;
 }
 
 std::unique_ptr<TSocket> TSocket::Create(intptr_t handle, bool auto_close) {
   return std::unique_ptr<TSocket>(new TSocket(handle, auto_close));
 }
 
-std::unique_ptr<TSocket> TSocket::CreateTCP() {
+std::unique_ptr<TSocket> TSocket::CreateTCP(AddressFamily family) {
+  const int domain = family == AddressFamily::kIPv6 ? AF_INET6 : AF_INET;
   // Never blocking in the platform: every wait is a poll with its time-out.
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
   return Create(fd, true);
 }
@@ -95,12 +104,20 @@ std::unique_ptr<TSocket> TSocket::CreateTCP() {
 TSocket::~TSocket() { Close(); }
 
 int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
+  failure_ = SocketFailure::kOther;
   if (_socket < 0) return 0;
   const int fd = static_cast<int>(_socket);
   ssize_t n = SendOnce(fd, buffer, count, flags);
-  if (n < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT, timeouts_.receive)) {
+  if (n < 0 && errno == EAGAIN) {
+    // No room: the peer has not read what went before. Wait for room, as
+    // long as the send time-out.
+    if (!WaitFor(fd, POLLOUT, timeouts_.send)) {
+      failure_ = SocketFailure::kTimedOut;
+      return 0;
+    }
     n = SendOnce(fd, buffer, count, flags);
   }
+  failure_ = n < 0 ? FailureOf(errno) : SocketFailure::kNone;
   return n < 0 ? 0 : n;
 }
 
@@ -141,30 +158,42 @@ bool TSocket::Connected() {
   return false;
 }
 
-bool TSocket::Connect(HostAddress address, int port) {
-  const int fd = static_cast<int>(_socket);
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<uint16_t>(port));
-  peer.sin_addr.s_addr = htonl(address);
-
-  // The socket does not block, so that the connect time-out holds.
+bool TSocket::StartConnect(const HostAddress& address, int port) {
+  sockaddr_storage peer;
+  const auto length = static_cast<socklen_t>(SocketAddressOf(address, port, &peer));
   int error = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) < 0) {
+  if (_socket < 0) {
+    error = EBADF;
+  } else if (connect(static_cast<int>(_socket), reinterpret_cast<sockaddr*>(&peer), length) < 0 &&
+             errno != EINPROGRESS) {
     error = errno;
-    if (error == EINPROGRESS) {
-      error = ETIMEDOUT;
-      short revents = 0;
-      if (WaitFor(fd, POLLOUT, timeouts_.connect, &revents)) {
-        // Writable and nothing else: connected. Otherwise the socket says why.
-        socklen_t length = sizeof error;
-        error = 0;
-        if (revents != POLLOUT) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-      }
-    }
   }
   failure_ = FailureOf(error);
   return error == 0;
+}
+
+int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::milliseconds timeout) {
+  pollfd entries[kMostAwaited];
+  const size_t count = std::min(sockets.size(), kMostAwaited);
+  for (size_t i = 0; i < count; ++i) {
+    entries[i] = pollfd{static_cast<int>(sockets[i]->_socket), POLLOUT, 0};
+  }
+  int n;
+  do {
+    n = poll(entries, count, Milliseconds(timeout));
+  } while (n < 0 && errno == EINTR);
+  for (size_t i = 0; n > 0 && i < count; ++i) {
+    if (entries[i].revents == 0) continue;
+    // Writable and nothing else: connected. Otherwise the socket says why.
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (entries[i].revents != POLLOUT) {
+      getsockopt(entries[i].fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    sockets[i]->failure_ = FailureOf(error);
+    return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void TSocket::SendWithoutDelay() {

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "support/loopback.h"
 #include "support/script_server.h"
+#include "support/silent_listener.h"
 
 namespace kelvara {
 namespace {
 
 using std::chrono::milliseconds;
 using testing::ScriptServer;
+
+const HostAddress kLoopback = HostAddress::IPv4(0x7F000001u);
 
 // What one thread saw of its own connection.
 struct Conversation {
@@ -25,8 +30,8 @@ struct Conversation {
 // A port that was just free: nothing listens there.
 int FreePort() {
   ScriptServer probe({});
-  const auto client = TSocket::CreateTCP();
-  client->Connect(0x7F000001u, probe.port());  // lets the server's thread finish
+  const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
+  client->Connect(kLoopback, probe.port());  // lets the server's thread finish
   return probe.port();
 }
 
@@ -34,10 +39,10 @@ int FreePort() {
 // receive gives nothing.
 Conversation Converse(int port, SocketTimeouts timeouts) {
   Conversation conversation;
-  const auto socket = TSocket::CreateTCP();
+  const auto socket = TSocket::CreateTCP(AddressFamily::kIPv4);
   if (!socket) return conversation;
   socket->SetTimeouts(timeouts);
-  conversation.connected = socket->Connect(ResolveHostAddress(u"localhost"), port);
+  conversation.connected = socket->Connect(kLoopback, port);
   conversation.connect_failure = socket->LastFailure();
   if (!conversation.connected) return conversation;
   const std::string request = "GET / HTTP/1.0\r\n\r\n";
@@ -84,27 +89,20 @@ TEST(SocketThreadsTest, EachThreadHasItsOwnConnectionAndFailure) {
 // A listener whose queue of connections not yet accepted is full answers no
 // further connect: it times out, after the socket's time-out.
 TEST(SocketTest, AConnectNobodyAnswersTimesOut) {
+  const testing::SilentListener silent("127.0.0.1", 0);
+  ASSERT_TRUE(silent.silent());
+  const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
   SocketTimeouts timeouts;
   timeouts.connect = milliseconds(300);
-  int port = 0;
-  const testing::LoopbackSocket listener = testing::ListenOnLoopback(0, &port, 0);
-  ASSERT_NE(listener, testing::kNoSocket);
-  std::vector<std::unique_ptr<TSocket>> queued;
-  SocketFailure failure = SocketFailure::kNone;
-  for (int i = 0; i < 16 && failure == SocketFailure::kNone; ++i) {
-    queued.push_back(TSocket::CreateTCP());
-    queued.back()->SetTimeouts(timeouts);
-    if (!queued.back()->Connect(0x7F000001u, port)) failure = queued.back()->LastFailure();
-  }
-  EXPECT_EQ(failure, SocketFailure::kTimedOut);
-  queued.clear();
-  testing::CloseSocket(listener);
+  client->SetTimeouts(timeouts);
+  EXPECT_FALSE(client->Connect(kLoopback, silent.port()));
+  EXPECT_EQ(client->LastFailure(), SocketFailure::kTimedOut);
 }
 
 TEST(SocketTest, APeerThatClosesWhileWeSendDoesNotKillTheProcess) {
   ScriptServer server({});
-  const auto client = TSocket::CreateTCP();
-  ASSERT_TRUE(client->Connect(0x7F000001u, server.port()));
+  const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
+  ASSERT_TRUE(client->Connect(kLoopback, server.port()));
   client->Send("\r\n\r\n", 4, 0);
   server.Request();  // the server has read the blank line and closed
   const std::string chunk(1 << 16, 'x');
@@ -112,14 +110,66 @@ TEST(SocketTest, APeerThatClosesWhileWeSendDoesNotKillTheProcess) {
   EXPECT_EQ(client->Send(chunk.data(), 1, 0), 0);
 }
 
-TEST(ResolveHostAddressTest, FirstIpv4AddressOfTheWholeName) {
-  EXPECT_EQ(ResolveHostAddress(u"127.0.0.1"), 0x7F000001u);
-  EXPECT_EQ(ResolveHostAddress(u"10.1.2.3"), 0x0A010203u);
-  EXPECT_EQ(ResolveHostAddress(u"localhost"), 0x7F000001u);
-  EXPECT_EQ(ResolveHostAddress(u"no-such-host.invalid"), 0u);
-  // A port number is not a port: the whole text is a name.
-  EXPECT_EQ(ResolveHostAddress(u"127.0.0.1:80"), 0u);
-  EXPECT_EQ(ResolveHostAddress(u""), 0u);
+// A peer that takes the connection but never reads: the socket's buffers
+// and the peer's fill up, and then no send finds room. SendAll must fail
+// once the send time-out has passed without room, not wait for ever. (It
+// runs on a thread of its own, so that a send that hangs fails the test
+// instead of hanging it.)
+TEST(SocketTest, APeerThatStopsReadingFailsTheSendAfterItsTimeOut) {
+  int port = 0;
+  const testing::LoopbackSocket listener = testing::ListenOnLoopback(0, &port);
+  ASSERT_NE(listener, testing::kNoSocket);
+  const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
+  SocketTimeouts timeouts;
+  timeouts.send = milliseconds(300);
+  client->SetTimeouts(timeouts);
+  ASSERT_TRUE(client->Connect(kLoopback, port));  // the system accepts it; nobody reads
+  const std::string chunk(1 << 20, 'x');
+  auto sending = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 512; ++i) {
+      const Status sent = client->SendAll(chunk);
+      if (!sent.ok()) return sent;
+    }
+    return Status();
+  });
+  const bool ended = sending.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  testing::CloseSocket(listener);  // resets the connection: ends a send that hangs
+  EXPECT_TRUE(ended) << "the send did not time out";
+  const Status sent = sending.get();
+  EXPECT_EQ(sent, Status::Socket(SocketFailure::kTimedOut)) << sent.Reason();
+}
+
+TEST(ResolveHostAddressesTest, EveryAddressOfTheWholeNameOrTheNameDoesNotResolve) {
+  struct Case {
+    std::u16string host;
+    std::vector<std::string> addresses;  // empty: the name does not resolve
+  };
+  const Case cases[] = {
+      {u"127.0.0.1", {"127.0.0.1"}},
+      {u"10.1.2.3", {"10.1.2.3"}},
+      {u"::1", {"::1"}},
+      {u"2001:db8::7", {"2001:db8::7"}},
+      {u"no-such-host.invalid", {}},
+      // A port number is not a port: the whole text is a name.
+      {u"127.0.0.1:80", {}},
+      {u"", {}},
+  };
+  for (const Case& c : cases) {
+    const HostLookup lookup = ResolveHostAddresses(c.host);
+    std::vector<std::string> addresses;
+    for (const HostAddress& address : lookup.addresses) addresses.push_back(address.ToString());
+    EXPECT_EQ(addresses, c.addresses) << BytesFromText(c.host);
+    EXPECT_EQ(lookup.status, c.addresses.empty() ? Status::NoAddress() : Status())
+        << BytesFromText(c.host);
+  }
+}
+
+TEST(ResolveHostAddressesTest, ANameGivesItsAddresses) {
+  const HostLookup lookup = ResolveHostAddresses(u"localhost");
+  ASSERT_TRUE(lookup.status.ok());
+  // The system's hosts file may give ::1 too, before or after.
+  EXPECT_NE(std::find(lookup.addresses.begin(), lookup.addresses.end(), kLoopback),
+            lookup.addresses.end());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/socket.h"
 
+// clang-format off
 #include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
 
 #include <algorithm>
 #include <climits>
@@ -8,8 +11,16 @@
 #include <cstring>
 #include <string>
 
+#include "platform/socket_address.h"
+
 namespace kelvara {
 namespace {
+
+// The socket stays non-blocking from its making to its end, and every wait
+// is a select with its time-out, as on POSIX. SO_SNDTIMEO would give a
+// blocking send a time-out too, but Windows leaves a socket whose send timed
+// out that way in an undefined state, and the connect race needs
+// non-blocking sockets anyway.
 
 SOCKET Handle(intptr_t socket) { return static_cast<SOCKET>(socket); }
 
@@ -21,33 +32,14 @@ timeval TimevalOf(std::chrono::milliseconds duration) {
 // The byte count of one send or receive call, which takes an int.
 int CallCount(int64_t count) { return static_cast<int>(std::clamp<int64_t>(count, 0, INT_MAX)); }
 
-// Waits until `socket` has bytes to read or its connection has ended; false
-// on time-out or failure.
-bool WaitReadable(SOCKET socket, std::chrono::milliseconds timeout) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(socket, &readable);
+// Waits until `socket` has bytes to read or its connection has ended
+// (`write`: has room to send); false on time-out or failure.
+bool WaitReady(SOCKET socket, bool write, std::chrono::milliseconds timeout) {
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(socket, &ready);
   timeval wait = TimevalOf(timeout);
-  return select(0, &readable, nullptr, nullptr, &wait) == 1;
-}
-
-// Waits for a connect in progress; its error, 0 once connected. Windows
-// reports a failed connect as an exception, a finished one as writable.
-int AwaitConnect(SOCKET socket, std::chrono::milliseconds timeout) {
-  fd_set writable;
-  fd_set failed;
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  FD_SET(socket, &writable);
-  FD_SET(socket, &failed);
-  timeval wait = TimevalOf(timeout);
-  const int n = select(0, nullptr, &writable, &failed, &wait);
-  if (n == 0) return WSAETIMEDOUT;
-  if (n < 0) return WSAGetLastError();
-  int error = 0;
-  int length = sizeof error;
-  getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
-  return error;
+  return select(0, write ? nullptr : &ready, write ? &ready : nullptr, nullptr, &wait) == 1;
 }
 
 SocketFailure FailureOf(int error) {
@@ -82,48 +74,73 @@ void StartSocketLibrary() {
   (void)started;
 }
 
-HostAddress ResolveHostAddress(TextView host) {
+HostLookup ResolveHostAddresses(TextView host) {
   StartSocketLibrary();
-  const std::string name = BytesFromText(host);
-  if (name.empty() || name.find('\0') != std::string::npos) return 0;
-  // The lookup of Windows Sockets 1.1, for a dotted address and for a name;
-  // its answer lives in storage of the calling thread.
-  const unsigned long dotted = inet_addr(name.c_str());
-  if (dotted != INADDR_NONE) return ntohl(dotted);
-  const hostent* answer = gethostbyname(name.c_str());
-  if (answer == nullptr || answer->h_addrtype != AF_INET || answer->h_length != 4 ||
-      answer->h_addr_list[0] == nullptr) {
-    return 0;
+  HostLookup lookup;
+  // The host's characters as they are: a name of ASCII letters, digits,
+  // dots and hyphens, or an address.
+  const std::wstring name(host.begin(), host.end());
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  ADDRINFOW* answers = nullptr;
+  if (name.empty() || name.find(L'\0') != std::wstring::npos ||
+      GetAddrInfoW(name.c_str(), nullptr, &hints, &answers) != 0) {
+    lookup.status = Status::NoAddress();
+    return lookup;
   }
-  in_addr first;
-  std::memcpy(&first, answer->h_addr_list[0], sizeof first);
-  return ntohl(first.s_addr);
+  for (const ADDRINFOW* answer = answers; answer != nullptr; answer = answer->ai_next) {
+    const HostAddress address = AddressOfSocketAddress(answer->ai_addr, answer->ai_addrlen);
+    if (!address.empty()) lookup.addresses.push_back(address);
+  }
+  FreeAddrInfoW(answers);
+  if (lookup.addresses.empty()) lookup.status = Status::NoAddress();
+  return lookup;
 }
 
 std::unique_ptr<TSocket> TSocket::Create(intptr_t handle, bool auto_close) {
   return std::unique_ptr<TSocket>(new TSocket(handle, auto_close));
 }
 
-std::unique_ptr<TSocket> TSocket::CreateTCP() {
+std::unique_ptr<TSocket> TSocket::CreateTCP(AddressFamily family) {
   StartSocketLibrary();
-  const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  const SOCKET socket =
+      ::socket(family == AddressFamily::kIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (socket == INVALID_SOCKET) return nullptr;
   SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+  u_long non_blocking = 1;
+  if (ioctlsocket(socket, FIONBIO, &non_blocking) != 0) {
+    closesocket(socket);
+    return nullptr;
+  }
   return Create(static_cast<intptr_t>(socket), true);
 }
 
 TSocket::~TSocket() { Close(); }
 
 int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
+  failure_ = SocketFailure::kOther;
   if (_socket < 0) return 0;
-  const int n = send(Handle(_socket), static_cast<const char*>(buffer), CallCount(count), flags);
+  const SOCKET socket = Handle(_socket);
+  int n = send(socket, static_cast<const char*>(buffer), CallCount(count), flags);
+  if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+    // No room: the peer has not read what went before. Wait for room, as
+    // long as the send time-out.
+    if (!WaitReady(socket, true, timeouts_.send)) {
+      failure_ = SocketFailure::kTimedOut;
+      return 0;
+    }
+    n = send(socket, static_cast<const char*>(buffer), CallCount(count), flags);
+  }
+  failure_ = n == SOCKET_ERROR ? FailureOf(WSAGetLastError()) : SocketFailure::kNone;
   return n < 0 ? 0 : n;
 }
 
 int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
   const SOCKET socket = Handle(_socket);
-  if (!WaitReadable(socket, timeouts_.receive)) {
+  if (!WaitReady(socket, false, timeouts_.receive)) {
     failure_ = SocketFailure::kTimedOut;
     return 0;
   }
@@ -140,31 +157,51 @@ void TSocket::Close() {
 
 bool TSocket::Connected() {
   if (_socket < 0) return false;
-  if (!WaitReadable(Handle(_socket), std::chrono::milliseconds(0))) return true;
+  if (!WaitReady(Handle(_socket), false, std::chrono::milliseconds(0))) return true;
   if (ReadAvail() != 0) return true;
   Close();
   return false;
 }
 
-bool TSocket::Connect(HostAddress address, int port) {
-  const SOCKET socket = Handle(_socket);
-  sockaddr_in peer{};
-  peer.sin_family = AF_INET;
-  peer.sin_port = htons(static_cast<u_short>(port));
-  peer.sin_addr.s_addr = htonl(address);
-
-  // Non-blocking, so that the connect time-out holds.
-  u_long non_blocking = 1;
-  ioctlsocket(socket, FIONBIO, &non_blocking);
+bool TSocket::StartConnect(const HostAddress& address, int port) {
+  sockaddr_storage peer;
+  const int length = SocketAddressOf(address, port, &peer);
   int error = 0;
-  if (connect(socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == SOCKET_ERROR) {
+  if (_socket < 0) {
+    error = WSAENOTSOCK;
+  } else if (connect(Handle(_socket), reinterpret_cast<sockaddr*>(&peer), length) == SOCKET_ERROR) {
     error = WSAGetLastError();
-    if (error == WSAEWOULDBLOCK) error = AwaitConnect(socket, timeouts_.connect);
+    if (error == WSAEWOULDBLOCK) error = 0;  // under way
   }
-  non_blocking = 0;
-  ioctlsocket(socket, FIONBIO, &non_blocking);
   failure_ = FailureOf(error);
   return error == 0;
+}
+
+// Windows reports a failed connect as an exception, a finished one as
+// writable.
+int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::milliseconds timeout) {
+  static_assert(kMostAwaited <= FD_SETSIZE);
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  const size_t count = std::min(sockets.size(), kMostAwaited);
+  for (size_t i = 0; i < count; ++i) {
+    FD_SET(Handle(sockets[i]->_socket), &writable);
+    FD_SET(Handle(sockets[i]->_socket), &failed);
+  }
+  timeval wait = TimevalOf(timeout);
+  if (select(0, nullptr, &writable, &failed, &wait) <= 0) return -1;
+  for (size_t i = 0; i < count; ++i) {
+    const SOCKET socket = Handle(sockets[i]->_socket);
+    if (!FD_ISSET(socket, &writable) && !FD_ISSET(socket, &failed)) continue;
+    int error = 0;
+    int length = sizeof error;
+    getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+    sockets[i]->failure_ = FailureOf(error);
+    return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void TSocket::SendWithoutDelay() {

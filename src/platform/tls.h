@@ -20,6 +20,13 @@ namespace kelvara {
 
 // One TLS connection whose handshake is done. It owns its socket; one
 // thread at a time uses it.
+//
+// Recv's end of the data: the server's TLS goodbye (close_notify) ends it,
+// and so does a server that closes the connection without one. HTTP/1.0
+// ends a page by closing, and servers often skip the goodbye: Recv gives 0
+// with LastFailure() kNone in both cases, never a failure. (A close that
+// cuts a record in two may still count as a failure.) Close sends our own
+// goodbye before closing the socket.
 class TlsSession : public Connection {
  public:
   // The handshake resumed an earlier session of the same context.

@@ -31,7 +31,7 @@ int SocketWrite(BIO* bio, const char* data, int size) {
 }
 
 bool SendUnsent(SocketEnd& end) {
-  const bool sent = SendAll(*end.socket, end.unsent);
+  const bool sent = end.socket->SendAll(end.unsent).ok();
   end.unsent.clear();
   return sent;
 }

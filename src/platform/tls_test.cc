@@ -15,7 +15,7 @@
 namespace kelvara {
 namespace {
 
-constexpr HostAddress kLoopback = 0x7F000001u;
+const HostAddress kLoopback = HostAddress::IPv4(0x7F000001u);
 
 struct Handshake {
   std::unique_ptr<TlsSession> session;
@@ -25,7 +25,7 @@ struct Handshake {
 
 Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara.com") {
   Handshake handshake;
-  auto socket = TSocket::CreateTCP();
+  auto socket = TSocket::CreateTCP(AddressFamily::kIPv4);
   if (!socket || !socket->Connect(kLoopback, port)) {
     ADD_FAILURE() << "no TCP connection to port " << port;
     return handshake;

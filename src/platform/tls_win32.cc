@@ -231,8 +231,8 @@ class SchannelSession : public TlsSession {
       has_context_ = status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK;
     }
     if (out.pvBuffer != nullptr) {
-      if (!SendAll(*socket_,
-                   std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer))) {
+      if (!socket_->SendAll(std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer))
+               .ok()) {
         Lose(SocketFailure::kOther);
       }
       FreeContextBuffer(out.pvBuffer);
@@ -295,8 +295,10 @@ class SchannelSession : public TlsSession {
         {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc message = {SECBUFFER_VERSION, 4, buffers};
     if (EncryptMessage(&context_, 0, &message, 0) != SEC_E_OK) return false;
-    return SendAll(*socket_, std::string_view(header, buffers[0].cbBuffer + buffers[1].cbBuffer +
-                                                          buffers[2].cbBuffer));
+    return socket_
+        ->SendAll(std::string_view(header,
+                                   buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer))
+        .ok();
   }
 
   // Decrypts the next record into plain_ (which a record may leave empty);

@@ -1,8 +1,9 @@
 #ifndef KELVARA_TESTS_SUPPORT_LOOPBACK_H_
 #define KELVARA_TESTS_SUPPORT_LOOPBACK_H_
 
-// The few socket calls of the tests' servers on 127.0.0.1, one
-// implementation per platform (loopback_posix.cc, loopback_win32.cc).
+// The few socket calls of the tests' servers on 127.0.0.1 (or another
+// loopback address), one implementation per platform (loopback_posix.cc,
+// loopback_win32.cc).
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,9 @@ inline constexpr LoopbackSocket kNoSocket = -1;
 // A socket listening on 127.0.0.1:`port` (0: a free port) with room for
 // `backlog` connections not yet accepted, and the port it got; or kNoSocket.
 LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog = 4);
+// The same on `address`, an IP address as text ("127.0.0.2", "::1"); an
+// IPv6 socket takes IPv6 connections only.
+LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int backlog = 4);
 // Waits until a connection can be accepted or bytes (or the end) can be
 // read; false on time-out.
 bool WaitReadable(LoopbackSocket socket, std::chrono::milliseconds timeout);

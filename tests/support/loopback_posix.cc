@@ -6,25 +6,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <optional>
+
+#include "platform/host_address.h"
+#include "platform/socket_address.h"
+
 namespace kelvara::testing {
 
 LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  return ListenOn("127.0.0.1", port, bound_port, backlog);
+}
+
+LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int backlog) {
+  const std::optional<HostAddress> parsed = HostAddress::Parse(address);
+  if (!parsed) return kNoSocket;
+  const bool v6 = parsed->family() == AddressFamily::kIPv6;
+  const int listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (listener < 0) return kNoSocket;
   const int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+  if (v6) setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  sockaddr_storage storage{};
+  auto length = static_cast<socklen_t>(SocketAddressOf(*parsed, port, &storage));
+  if (bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
       listen(listener, backlog) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      getsockname(listener, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
     close(listener);
     return kNoSocket;
   }
-  *bound_port = ntohs(address.sin_port);
+  *bound_port = AddressPort(storage);
   return listener;
 }
 

@@ -1,8 +1,15 @@
 #include "support/loopback.h"
 
+// clang-format off
 #include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+
+#include <cstring>
+#include <optional>
 
 #include "platform/socket.h"
+#include "platform/socket_address.h"
 
 namespace kelvara::testing {
 namespace {
@@ -12,23 +19,30 @@ SOCKET Handle(LoopbackSocket socket) { return static_cast<SOCKET>(socket); }
 }  // namespace
 
 LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
+  return ListenOn("127.0.0.1", port, bound_port, backlog);
+}
+
+LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int backlog) {
   StartSocketLibrary();
-  const SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+  const std::optional<HostAddress> parsed = HostAddress::Parse(address);
+  if (!parsed) return kNoSocket;
+  const bool v6 = parsed->family() == AddressFamily::kIPv6;
+  const SOCKET listener = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (listener == INVALID_SOCKET) return kNoSocket;
   const BOOL on = TRUE;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+  if (v6) {
+    setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on), sizeof on);
+  }
+  sockaddr_storage storage{};
+  auto length = static_cast<int>(SocketAddressOf(*parsed, port, &storage));
+  if (bind(listener, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
       listen(listener, backlog) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      getsockname(listener, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
     closesocket(listener);
     return kNoSocket;
   }
-  *bound_port = ntohs(address.sin_port);
+  *bound_port = AddressPort(storage);
   return static_cast<LoopbackSocket>(listener);
 }
 

@@ -7,9 +7,9 @@
 namespace kelvara::testing {
 
 ScriptServer::ScriptServer(std::vector<ScriptStep> script, int port,
-                           std::chrono::milliseconds stall_before_close)
+                           std::chrono::milliseconds stall_before_close, std::string_view address)
     : script_(std::move(script)), stall_(stall_before_close) {
-  listener_ = ListenOnLoopback(port, &port_);
+  listener_ = ListenOn(address, port, &port_);
   if (listener_ == kNoSocket) throw std::runtime_error("test server cannot listen");
   thread_ = std::thread([this] { Serve(); });
 }

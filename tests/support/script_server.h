@@ -1,13 +1,14 @@
 #ifndef KELVARA_TESTS_SUPPORT_SCRIPT_SERVER_H_
 #define KELVARA_TESTS_SUPPORT_SCRIPT_SERVER_H_
 
-// A TCP server on 127.0.0.1 for tests: it takes one connection, reads the
-// request up to its blank line, then sends a script of byte chunks with
-// pauses between them, and closes (or stalls first).
+// A TCP server on 127.0.0.1 (or another loopback address) for tests: it takes one connection, reads
+// the request up to its blank line, then sends a script of byte chunks with pauses between them,
+// and closes (or stalls first).
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,9 +27,10 @@ std::string ReceiveRequest(LoopbackSocket client);
 
 class ScriptServer {
  public:
-  // Port 0 picks a free port.
+  // Port 0 picks a free port; `address` is an IP address as text.
   explicit ScriptServer(std::vector<ScriptStep> script, int port = 0,
-                        std::chrono::milliseconds stall_before_close = {});
+                        std::chrono::milliseconds stall_before_close = {},
+                        std::string_view address = "127.0.0.1");
   ~ScriptServer();
 
   int port() const { return port_; }
