@@ -116,8 +116,8 @@ function(kelvara_windows_tests)
   # The TLS layer against nginx's test ports: Wine's Schannel trusts the
   # roots of the namespace, where the tests' CA is the only one.
   add_test(NAME windows_tls
-           COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} wine
-                   $<TARGET_FILE:kelvara-tls-tests>)
+           COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy --resolves-to 127.0.0.1
+                   ${own_wine} wine $<TARGET_FILE:kelvara-tls-tests>)
   # The whole job with the wiki moved to HTTPS, and with its certificate
   # refused: the same bytes as the POSIX program's.
   add_test(NAME windows_https
@@ -128,8 +128,29 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py --only RefusedWikiTest
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  # The network, the same bytes as the POSIX program's: the wiki on IPv6
+  # only; a name whose first address drops every connect (well within the
+  # 30 s of a connect time-out); the wiki only through tinyproxy, named in
+  # the environment (plain HTTP, then HTTPS in its tunnels) or in the
+  # user's proxy settings of Wine's registry.
+  set(whole_job ${top}/tests/windows/whole_program_test.py)
+  set(programs --only WholeJobTest.test_the_whole_job ${KELVARA_POSIX_PROGRAM}
+               $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_ipv6
+           COMMAND ${top}/tests/with-sample-wiki.sh --listen ::1 ${own_wine} ${python} ${whole_job}
+                   ${programs})
+  add_test(NAME windows_address_race
+           COMMAND ${top}/tests/with-sample-wiki.sh --resolves-to "::1 127.0.0.1" --silent ::1
+                   ${own_wine} ${python} ${whole_job} --within 30 ${programs})
+  add_test(NAME windows_proxy
+           COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy ${own_wine} ${python}
+                   ${whole_job} --proxy http://127.0.0.1:3128 ${programs})
+  add_test(NAME windows_registry_proxy
+           COMMAND ${top}/tests/with-sample-wiki.sh --proxy ${own_wine} ${python} ${whole_job}
+                   --registry-proxy 127.0.0.1:3128 ${programs})
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
-                       windows_https windows_refused_certificate
+                       windows_https windows_refused_certificate windows_ipv6
+                       windows_address_race windows_proxy windows_registry_proxy
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libssl-dev openssl libgtest-dev libbenchmark-dev python3 \
-  nginx-light iproute2 g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth \
+  nginx-light iproute2 tinyproxy-bin g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth \
   xdotool x11-apps icoutils libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 \
   libxcomposite1 libxfixes3
 

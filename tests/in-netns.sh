@@ -3,7 +3,8 @@
 # up. With --hosts FILE, FILE is mounted over /etc/hosts inside it; with
 # --certs FOLDER, FOLDER over /etc/ssl/certs (the system's trusted roots).
 # Nothing outside the namespace changes, and its processes end with the
-# command.
+# command. The machine's proxy settings do not reach into it: the proxy
+# variables are cleared (a command that wants one sets them itself).
 # A user who is not root gets a user namespace too, in which they are root:
 # the command may then bind ports 80 and 443 and mount over /etc/hosts in
 # its own namespace, and nowhere else.
@@ -17,6 +18,7 @@ while :; do
     *) break ;;
   esac
 done
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY no_proxy NO_PROXY all_proxy ALL_PROXY
 as_user=()
 if [ "$(id -u)" -ne 0 ]; then as_user=(--user --map-root-user); fi
 exec unshare "${as_user[@]}" --net --mount --pid --fork --kill-child --mount-proc -- bash -c '

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Whole-program tests of the real network: a wiki behind HTTPS, refused
 certificates, failures that pass on a second try, and wikis that give
-nothing. Each run serves a wiki with tests/with-sample-wiki.sh in a private
-network namespace and compares the run with an undisturbed one.
+nothing; a wiki on IPv6 only, and a name whose first address refuses or
+drops its connects; the wiki reached only through a proxy (Debian's
+tinyproxy) over plain HTTP and HTTPS, with and without credentials, and
+proxies that refuse or cannot be used. Each run serves a wiki with
+tests/with-sample-wiki.sh in a private network namespace and compares the
+run with an undisturbed one.
 
-    network_test.py path/to/kelvara-docs CLEAN_WIKI_FOLDER [TEST...]
+    network_test.py path/to/kelvara-docs CLEAN_WIKI_FOLDER [--prepare | TEST...]
 
 CLEAN_WIKI_FOLDER holds (or gets, made by bench/make_large_wiki.py) a wiki
 laid out like sample-wiki/ whose every page answers well.
@@ -22,33 +26,49 @@ SERVE = os.path.join(TOP, "tests", "with-sample-wiki.sh")
 BINARY = None
 CLEAN_WIKI = None
 
-# What runs inside the namespace: the tool with its folder answered, its
-# streams and status kept, and the server's logs copied out.
+# What runs inside the namespace: the tool with its folder answered and the
+# environment variables given, its streams, status and time kept, the
+# addresses the wiki's name gives it there, and the servers' logs copied out.
 INSIDE = r'''
 out=$1; binary=$2; blitzmax=$3
+shift 3
+getent ahosts www.kelvara.com | awk '{print $1}' | uniq > "$out/resolved" || true
 status=0
-echo "$blitzmax" | "$binary" > "$out/stdout" 2> "$out/stderr" || status=$?
+started=$(date +%s%N)
+echo "$blitzmax" | env "$@" "$binary" > "$out/stdout" 2> "$out/stderr" || status=$?
+echo $(( ($(date +%s%N) - started) / 1000000 )) > "$out/milliseconds"
 echo "$status" > "$out/status"
 cp "$WIKI_RUN_DIR"/*.log "$out"/ 2>/dev/null || true
 '''
+# Where tests/with-sample-wiki.sh --proxy serves tinyproxy.
+PROXY = "http://127.0.0.1:3128"
+
+
+def read_if_there(path):
+    """The file's bytes; None when there is no such file."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
 
 
 class Run:
     def __init__(self, folder, blitzmax):
         def read(name):
-            path = os.path.join(folder, name)
-            return open(path, "rb").read() if os.path.exists(path) else b""
+            return read_if_there(os.path.join(folder, name)) or b""
         self.status = int(read("status"))
         self.stdout = read("stdout")
         self.stderr = read("stderr")
         self.access_log = read("access.log").decode("latin-1").splitlines()
         self.targets = read("targets.log").decode("latin-1").splitlines()
+        self.proxy_log = read("tinyproxy.log").decode("latin-1").splitlines()
+        self.resolved = read("resolved").decode().split()
+        self.seconds = int(read("milliseconds")) / 1000
         self.files = {}
         for path in ["docs/html/Modules/commands.txt",
                      "mod/kelvara.mod/engine.mod/doc/commands.html",
                      "mod/kelvara.mod/engine.mod/doc/logo.png"]:
-            full = os.path.join(blitzmax, path)
-            self.files[path] = open(full, "rb").read() if os.path.exists(full) else None
+            self.files[path] = read_if_there(os.path.join(blitzmax, path))
         self.files["doc folder"] = os.path.isdir(
             os.path.join(blitzmax, "mod/kelvara.mod/engine.mod/doc"))
 
@@ -58,15 +78,22 @@ class Run:
                 if line and not line.startswith(b"Select your BlitzMax directory: ")]
 
 
-def run_tool(work, *server_options):
+def run_tool(work, *server_options, environment=()):
     """One run of the tool on a fresh BlitzMax folder, the wiki served as
-    the options say."""
+    the options say, with the environment variables ("NAME=VALUE") given."""
     folder = tempfile.mkdtemp(dir=work)
     blitzmax = os.path.join(folder, "BlitzMax")
     subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
     subprocess.run([SERVE, *server_options, "bash", "-c", INSIDE, "inside", folder, BINARY,
-                    blitzmax], check=True, timeout=600)
+                    blitzmax, *environment], check=True, timeout=600)
     return Run(folder, blitzmax)
+
+
+def side_by_side(work, runs):
+    """The runs, each given as (server options, environment variables), at
+    the same time, each in a namespace of its own."""
+    with concurrent.futures.ThreadPoolExecutor(len(runs)) as pool:
+        return list(pool.map(lambda run: run_tool(work, *run[0], environment=run[1]), runs))
 
 
 def most_at_once(access_log, port):
@@ -86,7 +113,8 @@ def most_at_once(access_log, port):
     return most
 
 
-class NetworkTest(unittest.TestCase):
+class CleanWikiRuns(unittest.TestCase):
+    """Runs compared with the plain one: the clean wiki, over IPv4, direct."""
     plain = None
 
     @classmethod
@@ -117,6 +145,8 @@ class NetworkTest(unittest.TestCase):
                          b"Print|/docs/html/Modules/brl.standardio.html#Print\r\n"
                          b"Input|/docs/html/Modules/brl.standardio.html#Input\r\n")
 
+
+class NetworkTest(CleanWikiRuns):
     def test_the_plain_run_does_the_whole_job(self):
         self.assertEqual(self.plain.status, 0, self.plain.stderr)
         self.assertIn(b"PROCESS COMPLETE!", self.plain.stdout)
@@ -139,11 +169,8 @@ class NetworkTest(unittest.TestCase):
                  ("wrong-name", b"the certificate is for another name"),
                  ("expired", b"the certificate has expired or is not valid yet"),
                  ("untrusted", b"the certificate is not trusted (unknown issuer)")]
-        # The runs, each in a namespace of its own, go side by side.
-        with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
-            runs = list(pool.map(
-                lambda cert: run_tool(self.work, "--wiki", CLEAN_WIKI, "--https", cert),
-                [cert for cert, _ in cases]))
+        runs = side_by_side(self.work, [(["--wiki", CLEAN_WIKI, "--https", cert], [])
+                                        for cert, _ in cases])
         for (cert, reason), run in zip(cases, runs):
             with self.subTest(cert=cert):
                 self.assertNothingChanged(run, b"www.kelvara.com: " + reason +
@@ -169,10 +196,109 @@ class NetworkTest(unittest.TestCase):
                                        b"refused over HTTPS); nothing was changed")
 
 
+class AddressTest(CleanWikiRuns):
+    """The wiki on IPv6 only, and a name with two addresses whose first
+    (IPv6, which the resolver puts first) refuses or drops every connect."""
+
+    def test_the_wiki_on_ipv6_only(self):
+        run = run_tool(self.work, "--wiki", CLEAN_WIKI, "--listen", "::1")
+        self.assertEqual(run.resolved, ["::1"])
+        self.assertLikeThePlainRun(run)
+
+    def test_the_first_address_refuses_or_drops(self):
+        refusing, dropping = side_by_side(self.work, [
+            (["--wiki", CLEAN_WIKI, "--resolves-to", "::1 127.0.0.1"], []),
+            (["--wiki", CLEAN_WIKI, "--resolves-to", "::1 127.0.0.1", "--silent", "::1"], []),
+        ])
+        for run in (refusing, dropping):
+            self.assertEqual(run.resolved, ["::1", "127.0.0.1"])
+            self.assertLikeThePlainRun(run)
+        # The race gives up on the dropping address after a quarter of a
+        # second and goes to it no more: not the 30 s of its time-out.
+        self.assertLess(dropping.seconds, self.plain.seconds + 5)
+
+
+class ProxyTest(CleanWikiRuns):
+    """The wiki through tinyproxy, whose namespace alone resolves the wiki's
+    name (unless the run's --resolves-to says otherwise)."""
+
+    def assertThroughTheProxy(self, run, secure):
+        self.assertEqual(run.resolved, [])
+        self.assertLikeThePlainRun(run)
+        pages = len(self.plain.access_log)
+        requests = [line for line in run.proxy_log if "]: Request (" in line]
+        plain = [r for r in requests if "GET http://www.kelvara.com/wiki/index.php?title=" in r]
+        tunnels = [r for r in requests if "CONNECT www.kelvara.com:443 HTTP/1.1" in r]
+        if secure:
+            # The move to HTTPS asked in plain, then every page over TLS in
+            # the proxy's tunnels.
+            self.assertEqual(len(plain), 1)
+            self.assertGreater(len(tunnels), 0)
+            self.assertEqual([line.split(" ")[0] for line in run.access_log],
+                             ["80"] + ["443"] * pages)
+        else:
+            self.assertEqual((len(plain), len(tunnels)), (pages, 0))
+
+    def test_plain_http_and_https_through_the_proxy(self):
+        plain, secure = side_by_side(self.work, [
+            (["--wiki", CLEAN_WIKI, "--proxy"], ["http_proxy=" + PROXY]),
+            (["--wiki", CLEAN_WIKI, "--proxy", "--https", "good"],
+             ["http_proxy=" + PROXY, "HTTPS_PROXY=" + PROXY]),
+        ])
+        self.assertThroughTheProxy(plain, secure=False)
+        self.assertThroughTheProxy(secure, secure=True)
+
+    def test_a_proxy_that_wants_credentials(self):
+        """The password is "s3cr.t", its "." written %2E in the settings."""
+        server = ["--wiki", CLEAN_WIKI, "--https", "good", "--proxy", "--proxy-user", "alice:s3cr.t"]
+        with_them = f"http://alice:s3cr%2Et@{PROXY[7:]}"
+        wrong = f"http://alice:wrong@{PROXY[7:]}"
+        runs = side_by_side(self.work, [
+            (server, ["http_proxy=" + with_them, "https_proxy=" + with_them]),
+            (server, ["http_proxy=" + PROXY, "https_proxy=" + PROXY]),
+            # Plain HTTP direct, HTTPS only through the proxy: its tunnel refused.
+            (server + ["--resolves-to", "127.0.0.1"], ["https_proxy=" + PROXY]),
+            (server + ["--resolves-to", "127.0.0.1"], ["https_proxy=" + wrong]),
+        ])
+        self.assertThroughTheProxy(runs[0], secure=True)
+        refusal = b"www.kelvara.com: the proxy http://127.0.0.1:3128 "
+        for run, line in zip(runs[1:], [b"answered 407 Proxy Authentication Required",
+                                        b"answered 407 Proxy Authentication Required",
+                                        # tinyproxy's answer to a wrong password
+                                        b"refused the tunnel with status 401"]):
+            self.assertNothingChanged(run, refusal + line + b"; nothing was changed")
+        for run in runs:
+            for secret in (b"s3cr", b"wrong", b"alice"):
+                self.assertNotIn(secret, run.stdout + run.stderr)
+
+    def test_proxies_that_are_not_used(self):
+        """no_proxy naming the wiki, a proxy that is not there, a setting
+        the tool cannot use: the last two change nothing and never contact
+        the wiki."""
+        direct = ["--wiki", CLEAN_WIKI, "--proxy", "--resolves-to", "127.0.0.1"]
+        bypassed, missing, unusable = side_by_side(self.work, [
+            (direct, ["http_proxy=" + PROXY, "no_proxy=localhost,kelvara.com"]),
+            (["--wiki", CLEAN_WIKI], ["http_proxy=http://127.0.0.1:9"]),
+            (["--wiki", CLEAN_WIKI], ["https_proxy=socks5://127.0.0.1:1080"]),
+        ])
+        self.assertLikeThePlainRun(bypassed)
+        self.assertEqual([line for line in bypassed.proxy_log if "]: Request (" in line], [])
+        self.assertNothingChanged(missing, b"cannot reach www.kelvara.com (the connection was "
+                                           b"refused through the proxy http://127.0.0.1:9); "
+                                           b"nothing was changed")
+        self.assertNothingChanged(unusable, b"www.kelvara.com: the proxy setting https_proxy "
+                                            b"cannot be used (only http:// proxies are "
+                                            b"supported); nothing was changed")
+        for run in (missing, unusable):
+            self.assertEqual(run.access_log, [])
+
+
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))
     CLEAN_WIKI = os.path.abspath(sys.argv.pop(1))
     if not os.path.isdir(os.path.join(CLEAN_WIKI, "pages")):
         subprocess.run([sys.executable, os.path.join(TOP, "bench", "make_large_wiki.py"),
                         CLEAN_WIKI, "--pages", "60", "--seed", "3"], check=True)
-    unittest.main()
+    # --prepare only makes the clean wiki, before the runs that share it.
+    if sys.argv[1:] != ["--prepare"]:
+        unittest.main()

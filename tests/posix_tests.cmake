@@ -3,16 +3,27 @@
 
 add_test(NAME netns COMMAND ${CMAKE_SOURCE_DIR}/tests/in-netns.sh
          --hosts ${CMAKE_BINARY_DIR}/netns-hosts $<TARGET_FILE:kelvara-netns-tests>)
-add_test(NAME tls COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh --https good
-                          $<TARGET_FILE:kelvara-tls-tests>)
+add_test(NAME tls COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh --https good --proxy
+                          --resolves-to 127.0.0.1 $<TARGET_FILE:kelvara-tls-tests>)
 
-# A wiki behind HTTPS, refused certificates, failures that pass on a
-# second try, wikis that give nothing; on a clean generated wiki, made
-# once into the build folder.
-add_test(NAME network
+# On a clean generated wiki, made once into the build folder: a wiki
+# behind HTTPS, refused certificates, failures that pass on a second try,
+# wikis that give nothing (network); the wiki on IPv6 only, a first address
+# that refuses or drops (network_addresses); the wiki through tinyproxy
+# (network_proxy).
+add_test(NAME network_clean_wiki
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/network_test.py
-                 $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki)
-set_tests_properties(network PROPERTIES LABELS network)
+                 $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki --prepare)
+set_tests_properties(network_clean_wiki PROPERTIES FIXTURES_SETUP clean_wiki LABELS network)
+foreach(test network:NetworkTest network_addresses:AddressTest network_proxy:ProxyTest)
+  string(REPLACE ":" ";" test ${test})
+  list(GET test 0 name)
+  list(GET test 1 class)
+  add_test(NAME ${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/network_test.py
+                   $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki ${class})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED clean_wiki LABELS network)
+endforeach()
 
 add_test(NAME whole_program
          COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh ${Python3_EXECUTABLE}

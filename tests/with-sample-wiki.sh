@@ -3,7 +3,9 @@
 # private network and mount namespace, where the wiki's host name resolves to
 # 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
-#                             [--https CERT] [--fail first|always] COMMAND...
+#                             [--https CERT] [--fail first|always] [--listen ADDRESS]
+#                             [--resolves-to "ADDRESS..."] [--silent ADDRESS]
+#                             [--proxy [--proxy-user USER:PASSWORD]] COMMAND...
 #   tests/with-sample-wiki.sh --mediawiki CACHE COMMAND...
 # --wiki serves another folder laid out like sample-wiki/; --delay serves it
 # with tests/delay_server.py instead, which answers each request after that
@@ -22,7 +24,24 @@
 # ToPlainHttp answer with redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
 # request for each page (in one of four ways), or every request with 503.
-# The command finds the server's logs in the folder $WIKI_RUN_DIR.
+# The addresses and the proxy (nginx only):
+#   --listen ADDRESS     the wiki listens on ADDRESS (an IP address, ::1 say)
+#                        instead of 127.0.0.1, and its name means that address
+#   --resolves-to "A.."  to the command, the wiki's name means these
+#                        addresses, in this order ("": it does not resolve);
+#                        the servers keep the name's one address. The
+#                        command runs in a mount namespace of its own then,
+#                        with /etc/hosts of its own
+#   --silent ADDRESS     port 80 of ADDRESS drops every connect without an
+#                        answer (tests/silent_listener.py)
+#   --proxy              Debian's tinyproxy on 127.0.0.1:3128, which alone
+#                        resolves the wiki's name: the command's does not
+#                        resolve unless --resolves-to says otherwise. It
+#                        opens tunnels to ports 443 and 8443 to 8448 only;
+#                        its log is tinyproxy.log
+#   --proxy-user U:P     the proxy wants Basic credentials, user U, password P
+#                        (tinyproxy takes letters, digits, "-", "." and "_")
+# The command finds the servers' logs in the folder $WIKI_RUN_DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 host=www.kelvara.com
@@ -31,6 +50,11 @@ delay=""
 https=""
 fail=()
 mediawiki=""
+address=127.0.0.1
+resolves_to=()
+silent=""
+proxy=""
+proxy_user=""
 while :; do
   case "${1:-}" in
     --host) host=$2; shift 2 ;;
@@ -39,14 +63,32 @@ while :; do
     --https) https=$2; shift 2 ;;
     --fail) fail=(--fail "$2"); delay=${delay:-0}; shift 2 ;;
     --mediawiki) mediawiki=$("$top/tests/mediawiki/prepare.sh" "$2"); shift 2 ;;
+    --listen) address=$2; shift 2 ;;
+    --resolves-to) read -r -a resolves_to <<< "$2"; resolves_to+=(""); shift 2 ;;
+    --silent) silent=$2; shift 2 ;;
+    --proxy) proxy=yes; shift ;;
+    --proxy-user) proxy_user=$2; shift 2 ;;
     *) break ;;
   esac
 done
 run=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-wiki.XXXXXX")
 trap 'rm -rf "$run"' EXIT
-printf '127.0.0.1\tlocalhost\n127.0.0.1\t%s\n127.0.0.1\tother.example\n' "$host" > "$run/hosts"
+printf '127.0.0.1\tlocalhost\n%s\t%s\n127.0.0.1\tother.example\n' "$address" "$host" > "$run/hosts"
+# The wiki's name to the command, when it is not what the servers see:
+# every address given, or none (an empty --resolves-to; the empty word
+# at the end marks that the option was given).
+if [ -n "$proxy" ] && [ ${#resolves_to[@]} -eq 0 ]; then resolves_to=(""); fi
+command_hosts=""
+if [ ${#resolves_to[@]} -gt 0 ]; then
+  command_hosts=$run/command-hosts
+  printf '127.0.0.1\tlocalhost\n127.0.0.1\tother.example\n' > "$command_hosts"
+  for each in "${resolves_to[@]}"; do
+    if [ -n "$each" ]; then printf '%s\t%s\n' "$each" "$host" >> "$command_hosts"; fi
+  done
+fi
+case "$address" in *:*) bracketed="[$address]" ;; *) bracketed=$address ;; esac
 
-listen="    listen 127.0.0.1:80;"
+listen="    listen $bracketed:80;"
 servers=""
 netns=(--hosts "$run/hosts")
 if [ -n "$https" ]; then
@@ -60,9 +102,9 @@ if [ -n "$https" ]; then
   certificate() { printf '    ssl_certificate %s/%s.pem;\n    ssl_certificate_key %s/%s.key;\n' \
                     "$tls" "$1" "$tls" "$1"; }
   if [ "$https" = none ]; then
-    listen="    listen 127.0.0.1:8080;"
+    listen="    listen $bracketed:8080;"
   else
-    listen="    listen 127.0.0.1:443 ssl;
+    listen="    listen $bracketed:443 ssl;
 $(certificate "$https")
     ssl_session_cache shared:tls:1m;
     if (\$arg_title = RedirectAgain) { return 301 https://\$host/wiki/index.php?title=AppTitle; }
@@ -70,7 +112,7 @@ $(certificate "$https")
     if (\$arg_title = ToPlainHttp) { return 302 http://\$host/wiki/index.php?title=AppTitle; }"
   fi
   servers="  server {
-    listen 127.0.0.1:80;
+    listen $bracketed:80;
     return 301 https://\$host\$request_uri;
   }"
   port=8443
@@ -112,18 +154,46 @@ elif [ -n "$delay" ]; then
 else
   server=(nginx -c "$run/nginx.conf")
 fi
+if [ -n "$proxy" ]; then
+  {
+    printf 'Port 3128\nListen 127.0.0.1\nTimeout 60\nMaxClients 32\n'
+    printf 'ConnectPort %s\n' 443 8443 8444 8445 8446 8447 8448
+    printf 'LogFile "%s/tinyproxy.log"\nLogLevel Connect\nPidFile "%s/tinyproxy.pid"\n' "$run" "$run"
+    if [ -n "$proxy_user" ]; then printf 'BasicAuth %s %s\n' "${proxy_user%%:*}" "${proxy_user#*:}"; fi
+  } > "$run/tinyproxy.conf"
+fi
+export SAMPLE_WIKI_ADDRESS=$address SAMPLE_WIKI_SILENT=$silent SAMPLE_WIKI_PROXY=$proxy \
+  SAMPLE_WIKI_COMMAND_HOSTS=$command_hosts SAMPLE_WIKI_TOP=$top
 "$top/tests/in-netns.sh" "${netns[@]}" bash -c '
   run=$1
   count=$2
   shift 2
   "${@:1:$count}" &
   shift "$count"
-  for _ in $(seq 100); do
-    (exec 3<>/dev/tcp/127.0.0.1/80) 2>/dev/null && break
-    sleep 0.05
-  done
+  # Waits until something listens on port $2 of address $1.
+  await() {
+    for _ in $(seq 100); do
+      (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return
+      sleep 0.05
+    done
+    return 1
+  }
+  await "$SAMPLE_WIKI_ADDRESS" 80
+  if [ -n "$SAMPLE_WIKI_SILENT" ]; then
+    python3 "$SAMPLE_WIKI_TOP/tests/silent_listener.py" "$SAMPLE_WIKI_SILENT" 80 "$run/silent" &
+    for _ in $(seq 100); do [ -e "$run/silent" ] && break; sleep 0.05; done
+  fi
+  if [ -n "$SAMPLE_WIKI_PROXY" ]; then
+    tinyproxy -d -c "$run/tinyproxy.conf" 2>> "$run/tinyproxy.log" &
+    await 127.0.0.1 3128 || { cat "$run/tinyproxy.log" >&2; exit 1; }
+  fi
+  # The command with /etc/hosts of its own, in a mount namespace of its own.
+  inside=()
+  if [ -n "$SAMPLE_WIKI_COMMAND_HOSTS" ]; then
+    inside=(unshare --mount -- bash -c "mount --bind \"\$0\" /etc/hosts && exec \"\$@\"" "$SAMPLE_WIKI_COMMAND_HOSTS")
+  fi
   status=0
-  WIKI_RUN_DIR=$run "$@" || status=$?
-  kill %1 2>/dev/null || true
+  WIKI_RUN_DIR=$run "${inside[@]}" "$@" || status=$?
+  kill $(jobs -p) 2>/dev/null || true
   exit $status
 ' with-sample-wiki "$run" "${#server[@]}" "${server[@]}" "$@"

@@ -44,6 +44,7 @@ std::string FailureOf(const FetchedPage& page) {
                               : "answered " + std::to_string(page.status);
     case PageFate::kTooLarge: return "passed the size cap";
     case PageFate::kRefusedTls: return "failed over TLS (" + ReasonOf(page) + ")";
+    case PageFate::kProxyRefused:
     case PageFate::kUnreachable:
     case PageFate::kBroken: return "could not be fetched (" + ReasonOf(page) + ")";
   }
@@ -84,6 +85,7 @@ void FetchReport::Add(const FetchedPage& page, PageRole role) {
     case PageFate::kRefusedTls:
       refused_over_tls_[HostOf(page) + ": " + ReasonOf(page)].push_back(Shown(page.url));
       return;
+    case PageFate::kProxyRefused:
     case PageFate::kUnreachable:
     case PageFate::kBroken:
       not_fetched_.push_back(Shown(page.url) + " (" + ReasonOf(page) +
@@ -149,7 +151,8 @@ std::string FetchReport::NothingFoundLine(TextView host) const {
 }
 
 std::string UnreachableLine(const FetchedPage& first_page) {
-  if (FateOf(first_page) == PageFate::kRefusedTls) {
+  const PageFate fate = FateOf(first_page);
+  if (fate == PageFate::kRefusedTls || fate == PageFate::kProxyRefused) {
     return HostOf(first_page) + ": " + ReasonOf(first_page) + "; nothing was changed";
   }
   return "cannot reach " + HostOf(first_page) + " (" + ReasonOf(first_page) +

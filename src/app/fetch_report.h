@@ -56,7 +56,7 @@ class FetchReport {
 };
 
 // The line for a wiki that gave no page at all: its first page found no
-// server, or TLS refused it.
+// server, or TLS or the proxy refused it.
 std::string UnreachableLine(const FetchedPage& first_page);
 
 // The line for a run whose records passed their budget of `budget` bytes

@@ -119,6 +119,70 @@ TEST(FetchReportTest, UnreachableLineNamesTheHostAndTheReason) {
             "wiki.test: the certificate is for another name; nothing was changed");
 }
 
+// Through a proxy, each line names it, never with its credentials (the
+// client keeps those out of `via`); the proxy's refusals and an unusable
+// setting stop the run as TLS's refusals do.
+TEST(FetchReportTest, LinesThroughAProxyNameIt) {
+  const auto through = [](FetchedPage page, const std::string& via, Status failure = Status()) {
+    page.via = via;
+    if (!failure.ok()) page.failure = failure;
+    return page;
+  };
+  const std::string proxy = "http://proxy.test:3128";
+  FetchedPage tunnel_refused =
+      through(Page("X", FetchOutcome::kProxyRefused, 0), proxy, Status::ProxyRefused(403));
+  tunnel_refused.secure = true;
+  struct Case {
+    FetchedPage first_page;
+    std::string line;
+  };
+  const Case cases[] = {
+      {through(Page("X", FetchOutcome::kNoConnection, 0, SocketFailure::kRefused), proxy),
+       "cannot reach wiki.test (the connection was refused through the proxy " + proxy +
+           "); nothing was changed"},
+      {through(Page("X", FetchOutcome::kNoAddress, 0), proxy),
+       "cannot reach wiki.test (the proxy " + proxy + " does not resolve); nothing was changed"},
+      {through(Page("X", FetchOutcome::kComplete, 407), proxy),
+       "wiki.test: the proxy " + proxy +
+           " answered 407 Proxy Authentication Required; nothing was changed"},
+      {through(Page("X", FetchOutcome::kProxyRefused, 0), proxy, Status::ProxyRefused(407)),
+       "wiki.test: the proxy " + proxy +
+           " answered 407 Proxy Authentication Required; nothing was changed"},
+      {tunnel_refused, "wiki.test: the proxy " + proxy +
+                           " refused the tunnel with status 403; nothing was changed"},
+      {through(Page("X", FetchOutcome::kProxyRefused, 0), proxy, Status::ProxyRefused(0)),
+       "wiki.test: the proxy " + proxy +
+           " gave no status line for the tunnel; nothing was changed"},
+      {through(Page("X", FetchOutcome::kProxyRefused, 0), "https_proxy",
+               Status::Proxy(ProxyFailure::kScheme)),
+       "wiki.test: the proxy setting https_proxy cannot be used (only http:// proxies are "
+       "supported); nothing was changed"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.first_page.Unreached()) << c.line;
+    EXPECT_EQ(UnreachableLine(c.first_page), c.line);
+  }
+
+  // Later pages: among those not fetched. A 407 through a tunnel is the
+  // wiki's own answer, and so is one without a proxy.
+  FetchReport report;
+  report.Add(through(Page("Cut", FetchOutcome::kCutShort, 200, SocketFailure::kReset), proxy),
+             PageRole::kCommand);
+  report.Add(through(Page("Refused", FetchOutcome::kComplete, 407), proxy), PageRole::kCommand);
+  FetchedPage wikis_own = through(Page("Tunnel", FetchOutcome::kComplete, 407), proxy);
+  wikis_own.secure = true;
+  report.Add(wikis_own, PageRole::kCommand);
+  report.Add(Page("Direct", FetchOutcome::kComplete, 407), PageRole::kCommand);
+  const std::vector<std::string> expected = {
+      "2 pages could not be fetched: " + Shown("Cut") +
+          " (the receive failed before the server closed the connection through the proxy " +
+          proxy + "), " + Shown("Refused") + " (the proxy " + proxy +
+          " answered 407 Proxy Authentication Required)",
+      "2 pages answered with status 407: " + Shown("Tunnel") + ", " + Shown("Direct"),
+  };
+  EXPECT_EQ(report.Lines(), expected);
+}
+
 // Why a run found nothing, from what its category and command pages gave.
 TEST(FetchReportTest, NothingFoundLineSaysWhatThePagesGave) {
   struct Case {

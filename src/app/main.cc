@@ -8,12 +8,15 @@
 #include "io/stream.h"
 #include "net/http_client.h"
 #include "net/http_stream_factory.h"
+#include "net/proxy_settings.h"
 #include "platform/socket.h"
 
 int main() {
   kelvara::StartHost();
   kelvara::StartSocketLibrary();
-  kelvara::HttpClient http;
+  kelvara::HttpClient::Options options;
+  options.proxies = kelvara::ProxySettings::FromSystem();
+  kelvara::HttpClient http(options);
   const kelvara::THTTPStreamFactory http_streams(http);
   try {
     const int status = kelvara::RunBuild(kelvara::ConsoleDriverHost(), http);

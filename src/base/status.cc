@@ -48,6 +48,9 @@ std::string Status::Reason() const {
     case Kind::kTls: return TlsFailureText(tls_failure());
     case Kind::kNoAddress: return "the name does not resolve";
     case Kind::kProxy: return ProxyFailureText(proxy_failure());
+    case Kind::kProxyRefused:
+      return code_ == 0 ? "the proxy gave no status line"
+                        : "the proxy answered " + std::to_string(code_);
   }
   return std::string();
 }

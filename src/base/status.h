@@ -64,6 +64,9 @@ class [[nodiscard]] Status {
   static Status Proxy(ProxyFailure failure) {
     return Status(Kind::kProxy, static_cast<int>(failure));
   }
+  // A proxy would not carry the request: it answered CONNECT with
+  // `http_status` (not 2xx; 0 for an answer without a status line).
+  static Status ProxyRefused(int http_status) { return Status(Kind::kProxyRefused, http_status); }
 
   bool ok() const { return kind_ == Kind::kOk; }
   bool IsFileError() const { return kind_ == Kind::kFile; }
@@ -71,6 +74,7 @@ class [[nodiscard]] Status {
   bool IsTls() const { return kind_ == Kind::kTls; }
   bool IsNoAddress() const { return kind_ == Kind::kNoAddress; }
   bool IsProxy() const { return kind_ == Kind::kProxy; }
+  bool IsProxyRefused() const { return kind_ == Kind::kProxyRefused; }
 
   // The system's error number of a file error; 0 for any other status.
   int error_number() const { return kind_ == Kind::kFile ? code_ : 0; }
@@ -87,6 +91,8 @@ class [[nodiscard]] Status {
   ProxyFailure proxy_failure() const {
     return kind_ == Kind::kProxy ? static_cast<ProxyFailure>(code_) : ProxyFailure::kNone;
   }
+  // The status a proxy refused with; 0 for any other status.
+  int proxy_status() const { return kind_ == Kind::kProxyRefused ? code_ : 0; }
 
   // The reason in English for a message; empty for success.
   std::string Reason() const;
@@ -96,7 +102,7 @@ class [[nodiscard]] Status {
   friend bool operator==(const Status&, const Status&) = default;
 
  private:
-  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls, kNoAddress, kProxy };
+  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls, kNoAddress, kProxy, kProxyRefused };
   Status(Kind kind, int code) : kind_(kind), code_(code) {}
 
   Kind kind_ = Kind::kOk;

@@ -59,6 +59,17 @@ std::string HttpRequestBytes(TextView host, TextView target) {
   return BytesFromText(request);
 }
 
+std::string ProxyRequestBytes(TextView host, int port, TextView target, const ProxyServer& proxy) {
+  Text address = u"http://" + Text(host);
+  if (port != kHttpPort) address += TextFromBytes(":" + std::to_string(port));
+  std::string request = HttpRequestBytes(host, address + Text(target));
+  if (proxy.HasCredentials()) {
+    // Before the empty line that ends the request.
+    request.insert(request.size() - 2, "Proxy-Authorization: " + proxy.Authorization() + "\r\n");
+  }
+  return request;
+}
+
 HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
                            BodyForm form)
     : connection_(std::move(connection)),
@@ -114,7 +125,8 @@ void HttpExchange::End() {
 
 HttpClient::HttpClient() : HttpClient(Options()) {}
 
-HttpClient::HttpClient(Options options) : options_(options) {}
+HttpClient::HttpClient(Options options)
+    : options_(std::move(options)), connector_(options_.proxies, options_.timeouts) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -128,43 +140,21 @@ void HttpClient::RememberSecure(TextView host) {
   secure_hosts_.emplace(host);
 }
 
-TlsContext* HttpClient::Tls() {
-  // The first fetch over HTTPS loads the system's certificates; the others
-  // that need them wait for it, and nothing else does.
-  std::call_once(tls_once_, [this] { tls_ = TlsContext::Create(); });
-  return tls_.get();
-}
-
 std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
                                                 bool secure, FetchedPage* page) {
   page->secure = secure;
-  RaceResult connected =
-      addresses_.Connect(host, secure ? kHttpsPort : options_.port, options_.timeouts);
-  if (!connected.status.ok()) {
-    page->outcome =
-        connected.status.IsNoAddress() ? FetchOutcome::kNoAddress : FetchOutcome::kNoConnection;
-    page->failure = connected.status;
+  const int port = secure ? kHttpsPort : options_.port;
+  Connector::Link link;
+  const Status connected = connector_.Connect(host, port, secure, &link);
+  page->via = link.via;
+  if (!connected.ok()) {
+    page->outcome = OutcomeOfConnect(connected);
+    page->failure = connected;
     return nullptr;
   }
-  std::unique_ptr<TSocket> socket = std::move(connected.socket);
-  std::unique_ptr<Connection> connection;
-  if (secure) {
-    TlsContext* tls = Tls();
-    std::unique_ptr<TlsSession> session;
-    const Status handshake = tls != nullptr ? tls->Connect(std::move(socket), host, &session)
-                                            : Status::Tls(TlsFailure::kHandshake);
-    if (!handshake.ok()) {
-      // A connection that broke off during the handshake is a connection
-      // failure like any other.
-      page->outcome = handshake.IsSocket() ? FetchOutcome::kNoConnection : FetchOutcome::kNoTls;
-      page->failure = handshake;
-      return nullptr;
-    }
-    connection = std::move(session);
-  } else {
-    connection = PlainConnection(std::move(socket));
-  }
-  const std::string request = HttpRequestBytes(host, target);
+  std::unique_ptr<Connection> connection = std::move(link.connection);
+  const std::string request = link.forwarding ? ProxyRequestBytes(host, port, target, *link.proxy)
+                                              : HttpRequestBytes(host, target);
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
   connection->Send(request.data(), static_cast<int64_t>(request.size()));

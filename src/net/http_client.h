@@ -10,12 +10,13 @@
 
 #include "base/status.h"
 #include "base/text.h"
+#include "net/connector.h"
 #include "net/fetched_page.h"
-#include "net/host_addresses.h"
 #include "net/http_page_reader.h"
+#include "net/proxy_server.h"
+#include "net/proxy_settings.h"
 #include "platform/connection.h"
 #include "platform/socket.h"
-#include "platform/tls.h"
 
 namespace kelvara {
 
@@ -33,6 +34,11 @@ HostAndTarget SplitHostAndTarget(TextView address);
 // The request's bytes: "GET " + target + " HTTP/1.0", "Host: " + host and an
 // empty line, each ended by CR LF; one byte per character.
 std::string HttpRequestBytes(TextView host, TextView target);
+// The same request sent to `proxy` for a server on `port`: the request line
+// names the absolute address, "GET http://" + host (+ ":" + port unless it
+// is 80) + target + " HTTP/1.0"; then the same Host line, and with
+// credentials "Proxy-Authorization: " + their value.
+std::string ProxyRequestBytes(TextView host, int port, TextView target, const ProxyServer& proxy);
 
 // The target on `host` to fetch over HTTPS when an answer with `status`
 // and `location` moves the page there: a redirect (301, 302, 303, 307 or
@@ -79,16 +85,16 @@ class HttpExchange {
 };
 
 // The tool's way onto the network: every page is one HTTP/1.0 GET over a new
-// connection. The client looks each host name up once, connects with the
-// time-outs and sends the request in one write; an HttpExchange reads the
-// response. A host whose answer moves the page to HTTPS on itself is asked
-// again over TLS, and from then on only over TLS.
+// connection. The client connects through its Connector (directly, or
+// through the proxy the settings name) and sends the request in one write;
+// an HttpExchange reads the response. A host whose answer moves the page to
+// HTTPS on itself is asked again over TLS, and from then on only over TLS.
 //
 // Threads: one client serves a whole run, the page fetcher's workers and
 // the "http::" stream, from several threads at once. What it remembers for
-// the run (the hosts' addresses, the hosts moved to HTTPS, the TLS context
-// with the system's certificates) is shared under a lock; the name lookup
-// and the loading of the certificates run outside it, so no fetch waits
+// the run (the hosts moved to HTTPS under its lock; the hosts' addresses
+// and the TLS context in its Connector) is shared; the name lookup and the
+// loading of the certificates run outside any lock, so no fetch waits
 // behind another's. Connections, handshakes and exchanges are each one
 // fetch's own.
 // Lifetime: the client must outlive its exchanges and everything that
@@ -101,6 +107,9 @@ class HttpClient {
     int port = kHttpPort;
     size_t max_body_bytes = kMaxBodyBytes;
     SocketTimeouts timeouts;
+    // The proxies to go through: none unless given (the program gives the
+    // user's, ProxySettings::FromSystem()).
+    ProxySettings proxies;
   };
 
   HttpClient();
@@ -110,8 +119,8 @@ class HttpClient {
   // Sends the GET for `target` to `host` and reads the head of the answer,
   // following one move to HTTPS on the same host: the exchange, or none
   // when no answer could be asked for. `*page` says which: its outcome
-  // (kComplete, or kNoAddress, kNoConnection or kNoTls), its failure, and
-  // whether the request went over HTTPS.
+  // (kComplete, or kNoAddress, kNoConnection, kNoTls or kProxyRefused), its
+  // failure, whether the request went over HTTPS and through which proxy.
   std::unique_ptr<HttpExchange> Open(TextView host, TextView target, BodyForm form,
                                      FetchedPage* page);
   // The page at `url` (host + target), read to the end of its response.
@@ -122,16 +131,11 @@ class HttpClient {
                                       FetchedPage* page);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);
-  TlsContext* Tls();
 
   const Options options_;
+  Connector connector_;
   std::mutex mutex_;
-  HostAddresses addresses_;
   std::set<Text, std::less<>> secure_hosts_;
-  // Made once, by the first fetch over HTTPS; none when the system's TLS
-  // library cannot be set up.
-  std::once_flag tls_once_;
-  std::unique_ptr<TlsContext> tls_;
 };
 
 }  // namespace kelvara

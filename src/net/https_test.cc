@@ -1,15 +1,18 @@
 // The client's way to HTTPS, against the sample wiki served by nginx with
-// the tests' certificates (tests/with-sample-wiki.sh --https good): port 80
-// moves every page to https:// on the same host; on 443, RedirectAgain,
-// ToOtherHost and ToPlainHttp answer with redirects of their own.
+// the tests' certificates (tests/with-sample-wiki.sh --https good --proxy
+// --resolves-to 127.0.0.1): port 80 moves every page to https:// on the
+// same host; on 443, RedirectAgain, ToOtherHost and ToPlainHttp answer with
+// redirects of their own; tinyproxy listens on 127.0.0.1:3128.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "net/connector.h"
 #include "net/http_client.h"
 #include "net/http_stream_factory.h"
 #include "net/page_fetcher.h"
@@ -21,11 +24,19 @@ const Text kWiki = u"www.kelvara.com";
 
 Text Page(const char16_t* title) { return kWiki + u"/wiki/index.php?title=" + title; }
 
+// The lines a server has logged so far in its log `name`.
+std::vector<std::string> Logged(const std::string& name) {
+  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/" + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  return lines;
+}
+
 // The ports of the requests nginx has logged so far.
 std::vector<std::string> LoggedPorts() {
-  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/access.log");
   std::vector<std::string> ports;
-  for (std::string line; std::getline(log, line);) ports.push_back(line.substr(0, line.find(' ')));
+  for (const std::string& line : Logged("access.log"))
+    ports.push_back(line.substr(0, line.find(' ')));
   return ports;
 }
 
@@ -110,6 +121,69 @@ TEST(HttpsTest, TheFetcherReadsPagesOverTlsOnFourThreads) {
     EXPECT_EQ(page.status, 200) << BytesFromText(title);
     EXPECT_TRUE(page.secure) << BytesFromText(title);
     EXPECT_EQ(page.tries, 1) << BytesFromText(title);
+  }
+}
+
+constexpr char kProxy[] = "http://127.0.0.1:3128";
+
+// Both schemes through the namespace's tinyproxy.
+ProxySettings ThroughTheProxy() {
+  return ProxySettings::Read({}, [](const char* name) -> std::optional<std::string> {
+    if (std::string(name) == "http_proxy" || std::string(name) == "https_proxy") return kProxy;
+    return std::nullopt;
+  });
+}
+
+// Through a proxy: the move to HTTPS comes through it as a plain request,
+// and the page over TLS in a CONNECT tunnel, where the wiki's certificate
+// and name are checked as on a direct connection.
+TEST(HttpsTest, ThroughTheProxyInATunnel) {
+  HttpClient::Options options;
+  options.proxies = ThroughTheProxy();
+  HttpClient client(options);
+  const FetchedPage page = client.Fetch(Page(u"AppTitle"));
+  EXPECT_EQ(FateOf(page), PageFate::kArrived) << ReasonOf(page);
+  EXPECT_TRUE(page.secure);
+  EXPECT_EQ(page.via, kProxy);
+  EXPECT_EQ(page.text, HttpClient().Fetch(Page(u"AppTitle")).text);
+  const std::vector<std::string> proxied = Logged("tinyproxy.log");
+  const auto logged = [&](const std::string& request) {
+    return std::any_of(proxied.begin(), proxied.end(), [&](const std::string& line) {
+      return line.find(request) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(logged("GET http://www.kelvara.com/wiki/index.php?title=AppTitle HTTP/1.0"));
+  EXPECT_TRUE(logged("CONNECT www.kelvara.com:443 HTTP/1.1"));
+}
+
+// In the tunnel, TLS refuses a certificate as on a direct connection; the
+// proxy opens tunnels to the ports it allows only (443 and the test ports).
+TEST(HttpsTest, WhatTheTunnelRefuses) {
+  struct Case {
+    int port;
+    Status status;
+  };
+  const Case cases[] = {
+      {8443, Status()},
+      {8444, Status::Tls(TlsFailure::kSelfSigned)},
+      {8445, Status::Tls(TlsFailure::kNameMismatch)},
+      {8080, Status::ProxyRefused(403)},
+  };
+  Connector connector(ThroughTheProxy(), SocketTimeouts());
+  for (const Case& c : cases) {
+    Connector::Link link;
+    const Status status = connector.Connect(kWiki, c.port, true, &link);
+    EXPECT_EQ(status, c.status) << c.port << ": " << status.Reason();
+    EXPECT_EQ(link.via, kProxy);
+    if (!status.ok()) continue;
+    const std::string request = HttpRequestBytes(kWiki, u"/");
+    ASSERT_TRUE(link.connection->Send(request.data(), static_cast<int64_t>(request.size())));
+    char answer[512];
+    std::string received;
+    for (int64_t n; (n = link.connection->Recv(answer, sizeof answer)) > 0;) {
+      received.append(answer, static_cast<size_t>(n));
+    }
+    EXPECT_TRUE(received.ends_with("\r\n\r\nok\n")) << received;
   }
 }
 

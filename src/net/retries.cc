@@ -32,6 +32,7 @@ bool MayPass(const FetchedPage& page, bool first_contact) {
     case PageFate::kArrived:
     case PageFate::kTooLarge:
     case PageFate::kRefusedTls:
+    case PageFate::kProxyRefused:
     case PageFate::kNotAsked: return false;
   }
   return false;

@@ -18,6 +18,11 @@ FetchedPage Page(FetchOutcome outcome, int status = 0, SocketFailure failure = S
   return page;
 }
 
+FetchedPage ThroughAProxy(FetchedPage page) {
+  page.via = "http://proxy.test:3128";
+  return page;
+}
+
 TEST(RetriesTest, WhichFailuresMayPass) {
   struct Case {
     const char* what;
@@ -39,6 +44,11 @@ TEST(RetriesTest, WhichFailuresMayPass) {
        true},
       {"name unknown", Page(FetchOutcome::kNoAddress), false, false},
       {"refused over TLS", Page(FetchOutcome::kNoTls), false, false},
+      {"the proxy refused the tunnel", Page(FetchOutcome::kProxyRefused), false, false},
+      {"the proxy wants credentials", ThroughAProxy(Page(FetchOutcome::kComplete, 407)), false,
+       false},
+      {"the proxy answered 503 for the wiki", ThroughAProxy(Page(FetchOutcome::kComplete, 503)),
+       false, true},
       {"too large", Page(FetchOutcome::kTooLarge, 200), false, false},
       {"200", Page(FetchOutcome::kComplete, 200), false, false},
       {"404", Page(FetchOutcome::kComplete, 404), false, false},

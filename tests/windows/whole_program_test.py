@@ -12,17 +12,31 @@ With --program-dir FOLDER the Windows program is FOLDER/kelvara-docs.exe
 with the html folder beside it, as unpacked from the release zip; only the
 whole job is run then. With --only NAME, only that test or class is run
 (RefusedWikiTest is run only so, against a wiki that gives nothing).
+The network (each option before --only):
+  --proxy URL           both programs get http_proxy and https_proxy = URL
+  --registry-proxy H:P  the Windows program's user settings (in Wine's
+                        registry) name the proxy H:P for every scheme, and
+                        its environment names none; the POSIX program gets
+                        http_proxy and https_proxy = http://H:P
+  --within SECONDS      each run of the Windows program takes less than that
 """
 import concurrent.futures
 import os
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 POSIX_PROGRAM = None
 WINDOWS_PROGRAM = None
+# The programs' proxy variables, and the longest a Windows run may take.
+POSIX_PROXY = {}
+WINDOWS_PROXY = {}
+WITHIN = None
+PROXY_VARIABLES = ("http_proxy", "https_proxy")
 PROMPT = b"Select your BlitzMax directory: "
 # What a run that reported problems in a console window of its own asks
 # before the window closes (never with redirected input).
@@ -43,10 +57,11 @@ def as_posix(text, windows_folder, posix_folder):
 
 
 class Run:
-    def __init__(self, result):
+    def __init__(self, result, seconds):
         self.status = result.returncode
         self.stdout = result.stdout
         self.stderr = result.stderr
+        self.seconds = seconds
 
     def problems(self):
         """Standard error without the chooser's prompts."""
@@ -54,14 +69,39 @@ class Run:
                 if line and not line.startswith(PROMPT)]
 
 
+def run_program(command, proxy, answers, cwd, stdout):
+    environment = {name: value for name, value in os.environ.items()
+                   if name.lower() not in PROXY_VARIABLES}
+    started = time.monotonic()
+    result = subprocess.run(command, input=answers, cwd=cwd, stdout=stdout,
+                            stderr=subprocess.PIPE, timeout=300, env={**environment, **proxy})
+    return Run(result, time.monotonic() - started)
+
+
 def run_posix(answers, cwd, stdout=subprocess.PIPE):
-    return Run(subprocess.run([POSIX_PROGRAM], input=answers, cwd=cwd, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=300))
+    return run_program([POSIX_PROGRAM], POSIX_PROXY, answers, cwd, stdout)
 
 
 def run_windows(answers, cwd, stdout=subprocess.PIPE):
-    return Run(subprocess.run(["wine", WINDOWS_PROGRAM], input=answers, cwd=cwd, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=300))
+    run = run_program(["wine", WINDOWS_PROGRAM], WINDOWS_PROXY, answers, cwd, stdout)
+    if WITHIN is not None and run.seconds >= WITHIN:
+        raise AssertionError(f"the Windows program took {run.seconds:.1f} s, "
+                             f"not less than {WITHIN} s")
+    return run
+
+
+def set_user_proxy(proxy):
+    """The user's proxy settings of Wine's prefix, as Internet Options
+    writes them: a header (version 0x46, a change counter, the flags: 1
+    direct, 2 a static proxy), then the proxy, the bypass list and the
+    configuration script's address, each as a length and its bytes."""
+    value = struct.pack("<III", 0x46, 0, 1 | 2)
+    for text in (proxy.encode(), b"", b""):
+        value += struct.pack("<I", len(text)) + text
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Microsoft\Windows\CurrentVersion"
+                    r"\Internet Settings\Connections", "/v", "DefaultConnectionSettings",
+                    "/t", "REG_BINARY", "/d", value.hex(), "/f"],
+                   check=True, capture_output=True, timeout=120)
 
 
 def both(posix_answers, windows_answers, posix_cwd, windows_cwd):
@@ -205,13 +245,25 @@ class RefusedWikiTest(Workspace):
 
 
 def main():
-    global POSIX_PROGRAM, WINDOWS_PROGRAM
+    global POSIX_PROGRAM, WINDOWS_PROGRAM, WITHIN
     args = sys.argv[1:]
     program_dir = None
     only = None
     if args[0] == "--program-dir":
         program_dir = os.path.abspath(args[1])
         args = args[2:]
+    while args[0] in ("--proxy", "--registry-proxy", "--within"):
+        option, value = args[:2]
+        args = args[2:]
+        if option == "--within":
+            WITHIN = float(value)
+            continue
+        url = value if option == "--proxy" else "http://" + value
+        POSIX_PROXY.update({name: url for name in PROXY_VARIABLES})
+        if option == "--proxy":
+            WINDOWS_PROXY.update(POSIX_PROXY)
+        else:
+            set_user_proxy(value)
     if args[0] == "--only":
         only = args[1]
         args = args[2:]
