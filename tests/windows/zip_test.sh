@@ -30,7 +30,7 @@ readme=$work/README.txt
   fail "README.txt has line ends other than CR LF"
 grep -q "^Version $version"$'\r$' "$readme" || fail "README.txt names no version $version"
 grep -q 'www\.kelvara\.com' "$readme" || fail "README.txt names no wiki host"
-! grep -n '@' "$readme" || fail "README.txt has a setting left unfilled"
+! grep -nE '@[A-Z_]+@' "$readme" || fail "README.txt has a setting left unfilled"
 
 python3 "$here/resources_test.py" "$work/kelvara-docs.exe" "$version" \
   "$here/../../windows/kelvara-docs.ico"
