@@ -29,12 +29,23 @@ const char* TlsFailureText(TlsFailure failure) {
   return "the TLS handshake failed";
 }
 
+const char* ResponseFailureText(ResponseFailure failure) {
+  switch (failure) {
+    case ResponseFailure::kNone: return "no failure";
+    case ResponseFailure::kFraming: return "the response's length or chunks cannot be read";
+    case ResponseFailure::kUnknownCoding: return "the page comes in a coding the tool cannot read";
+    case ResponseFailure::kCorrupt: return "the page's compressed data is corrupt";
+  }
+  return "the response could not be read";
+}
+
 std::string Status::Reason() const {
   switch (kind_) {
     case Kind::kOk: return std::string();
     case Kind::kFile: return std::strerror(code_);
     case Kind::kSocket: return SocketFailureText(socket_failure());
     case Kind::kTls: return TlsFailureText(tls_failure());
+    case Kind::kResponse: return ResponseFailureText(response_failure());
   }
   return std::string();
 }

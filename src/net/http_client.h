@@ -32,6 +32,13 @@ HostAndTarget SplitHostAndTarget(TextView address);
 // empty line, each ended by CR LF; one byte per character.
 std::string HttpRequestBytes(TextView host, TextView target);
 
+// The request's bytes on a kept HTTPS connection: "GET " + target +
+// " HTTP/1.1", "Host: " + host, "Accept-Encoding: gzip",
+// "User-Agent: kelvara-docs/" + the program's version and an empty line,
+// each ended by CR LF; one byte per character. Its answer is read in the
+// ResponseMode::kFramed.
+std::string HttpsRequestBytes(TextView host, TextView target);
+
 enum class FetchOutcome {
   kComplete,      // the server closed the connection after its response
   kNoAddress,     // the host name does not resolve
