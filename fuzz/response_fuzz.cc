@@ -42,7 +42,7 @@ class PieceStream : public kelvara::TStream {
     return static_cast<int64_t>(n);
   }
   int64_t Write(const void*, int64_t count) override { return count; }
-  size_t Pos() const { return pos_; }
+  size_t Offset() const { return pos_; }
 
  private:
   std::string bytes_;
@@ -67,7 +67,7 @@ std::string PlainPage(const std::string& response, size_t* body_begin) {
   while (!stream.Eof()) {
     if (stream.ReadLine().empty()) break;
   }
-  *body_begin = stream.Pos();
+  *body_begin = stream.Offset();
   return JoinedLines(stream);
 }
 

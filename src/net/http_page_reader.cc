@@ -108,7 +108,7 @@ void HttpPageReader::TakeClose() {
   framing_->TakeClose();
   if (framing_->Complete()) {
     EndBody();
-  } else if (framing_->CutShort() && mode_ == ResponseMode::kFramed) {
+  } else if (framing_->CutShort()) {
     cut_short_ = true;
   }
 }
@@ -124,7 +124,7 @@ bool HttpPageReader::Over() const {
 }
 
 void HttpPageReader::TakeHead(std::string_view& bytes) {
-  while (!bytes.empty() && !in_body_ && failure_.ok()) {
+  while (!bytes.empty() && !in_body_) {
     const char c = bytes.front();
     bytes.remove_prefix(1);
     if (c == '\n' || c == '\0') {
