@@ -20,6 +20,7 @@
 
 #include "net/http_page_reader.h"
 #include "support/compressed.h"
+#include "support/fed_in_pieces.h"
 
 namespace {
 
@@ -46,16 +47,7 @@ struct Verdict {
 Verdict Read(const std::string& response, const std::vector<size_t>& pieces, size_t cap,
              BodyForm form, bool close) {
   HttpPageReader reader(cap, form, ResponseMode::kFramed);
-  std::string lines;
-  size_t at = 0;
-  for (const size_t piece : pieces) {
-    const size_t n = std::min(piece, response.size() - at);
-    reader.Take(std::string_view(response).substr(at, n));
-    lines += reader.FreshBody();
-    at += n;
-  }
-  reader.Take(std::string_view(response).substr(at));
-  lines += reader.FreshBody();
+  const std::string lines = kelvara::testing::FeedInPieces(reader, response, pieces);
   if (close) reader.TakeClose();
   return {form == BodyForm::kLines ? lines : reader.Page(),
           reader.Complete(),
