@@ -56,8 +56,8 @@ Decoded Decode(ContentCoding coding, const std::vector<std::string_view>& pieces
 std::string SomePage(int lines) {
   std::string page;
   for (int i = 0; i < lines; ++i) {
-    page += "<tr><td>Command" + std::to_string(i * 7919 % 1000) + "</td><td>x = " +
-            std::to_string(i) + "</td></tr>\r\n";
+    page += "<tr><td>Command" + std::to_string(i * 7919 % 1000) +
+            "</td><td>x = " + std::to_string(i) + "</td></tr>\r\n";
   }
   return page;
 }
@@ -90,17 +90,27 @@ TEST(ContentDecoderTest, DecodesEachCodingWhereverItsBytesAreSplit) {
   const DecoderCase cases[] = {
       {"identity", ContentCoding::kIdentity, page, {page}},
       {"gzip", ContentCoding::kGzip, gzip, {page}},
-      {"gzip stored, no compression", ContentCoding::kGzip, Compressed(page, Wrapping::kGzip, 0),
+      {"gzip stored, no compression",
+       ContentCoding::kGzip,
+       Compressed(page, Wrapping::kGzip, 0),
        {page}},
-      {"deflate in a zlib stream", ContentCoding::kDeflate, Compressed(page, Wrapping::kZlib),
+      {"deflate in a zlib stream",
+       ContentCoding::kDeflate,
+       Compressed(page, Wrapping::kZlib),
        {page}},
-      {"deflate raw, as some servers send it", ContentCoding::kDeflate,
-       Compressed(page, Wrapping::kRawDeflate), {page}},
+      {"deflate raw, as some servers send it",
+       ContentCoding::kDeflate,
+       Compressed(page, Wrapping::kRawDeflate),
+       {page}},
       {"an empty gzip member", ContentCoding::kGzip, Compressed("", Wrapping::kGzip), {""}},
-      {"empty raw deflate: two bytes", ContentCoding::kDeflate,
-       Compressed("", Wrapping::kRawDeflate), {""}},
+      {"empty raw deflate: two bytes",
+       ContentCoding::kDeflate,
+       Compressed("", Wrapping::kRawDeflate),
+       {""}},
       // A gzip file may hold several members; each is part of the page.
-      {"two gzip members", ContentCoding::kGzip, gzip + Compressed(other, Wrapping::kGzip),
+      {"two gzip members",
+       ContentCoding::kGzip,
+       gzip + Compressed(other, Wrapping::kGzip),
        {page + other}},
       {"no coded bytes at all: an empty page", ContentCoding::kGzip, "", {""}},
   };
@@ -120,11 +130,17 @@ TEST(ContentDecoderTest, CorruptDataFails) {
   const DecoderCase cases[] = {
       {"not gzip at all", ContentCoding::kGzip, "<html>plain</html>", corrupt},
       {"a zlib stream sent as gzip", ContentCoding::kGzip, zlib, corrupt},
-      {"bytes after a gzip member that start none", ContentCoding::kGzip, gzip + "xyz",
+      {"bytes after a gzip member that start none",
+       ContentCoding::kGzip,
+       gzip + "xyz",
        {page, false, false, true}},
-      {"zeros after a gzip member", ContentCoding::kGzip, gzip + std::string(4, '\0'),
+      {"zeros after a gzip member",
+       ContentCoding::kGzip,
+       gzip + std::string(4, '\0'),
        {page, false, false, true}},
-      {"bytes after a deflate stream", ContentCoding::kDeflate, zlib + "x",
+      {"bytes after a deflate stream",
+       ContentCoding::kDeflate,
+       zlib + "x",
        {page, false, false, true}},
       {"a zlib stream that asks for a dictionary", ContentCoding::kDeflate, "\x78\xbb\0\0\0\0"s,
        corrupt},

@@ -149,7 +149,7 @@ class HttpPageReader {
   std::optional<std::string> retry_after_;
 
   // The head's framing (kFramed).
-  int content_lengths_ = 0;  // Content-Length headers and values
+  int content_lengths_ = 0;  // Content-Length headers
   std::optional<uint64_t> content_length_;
   std::optional<std::string> transfer_encoding_;
   std::optional<std::string> content_encoding_;

@@ -160,7 +160,6 @@ TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
   EXPECT_EQ(reader.Page(), "abcd");
 }
 
-
 using testing::Chunked;
 using testing::Compressed;
 using testing::Wrapping;
@@ -207,8 +206,8 @@ FramedRead ReadFramed(const std::vector<std::string_view>& pieces, bool close, B
 struct FramedCase {
   const char* what;
   std::string response;
-  bool close;        // the server closes after the response
-  std::string body;  // as decoded, line ends and all
+  bool close;           // the server closes after the response
+  std::string body;     // as decoded, line ends and all
   FramedRead expected;  // its page is the body's page text
   size_t cap = kMaxBodyBytes;
 };
@@ -266,8 +265,8 @@ TEST(HttpPageReaderTest, FramedResponsesAreFramedDecodedAndTellWhetherTheConnect
        kept},
       {"gzip by length", WithLength("Content-Encoding: gzip\r\n", gzip), false, body, kept},
       {"gzip in chunks",
-       Head11("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + Chunked(gzip, 7),
-       false, body, kept},
+       Head11("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + Chunked(gzip, 7), false,
+       body, kept},
       {"deflate; names and codings in any case, blanks, LF alone",
        "HTTP/1.1 200 OK\nCONTENT-ENCODING:\t Deflate \ncontent-length:  " +
            std::to_string(zlib.size()) + " \n\n" + zlib,
@@ -287,8 +286,8 @@ TEST(HttpPageReaderTest, FramedResponsesAreFramedDecodedAndTellWhetherTheConnect
        body, ended},
       {"HTTP/1.0 without a length: to the close", "HTTP/1.0 200 OK\r\n\r\n" + body, true, body,
        ended},
-      {"HTTP/1.1 without a length: to the close", Head11("Content-Encoding: gzip\r\n") + gzip,
-       true, body, ended},
+      {"HTTP/1.1 without a length: to the close", Head11("Content-Encoding: gzip\r\n") + gzip, true,
+       body, ended},
       {"not yet closed", "HTTP/1.0 200 OK\r\n\r\n" + body, false, body, {}},
       // Chunks win over a length, but the connection is not kept after such
       // a head.
@@ -296,16 +295,24 @@ TEST(HttpPageReaderTest, FramedResponsesAreFramedDecodedAndTellWhetherTheConnect
        Head11("Content-Length: 3\r\nTransfer-Encoding: chunked\r\n") + Chunked(body, 4), false,
        body, ended},
       // No body, whatever the head says; interim answers are skipped.
-      {"204", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n", false, "",
+      {"204",
+       "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n",
+       false,
+       "",
        {"", true, false, true, ResponseFailure::kNone, 204}},
-      {"304", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", false, "",
+      {"304",
+       "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n",
+       false,
+       "",
        {"", true, false, true, ResponseFailure::kNone, 304}},
       {"100 and 103 before the answer",
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: </a>\r\n\r\n" +
            WithLength("", body),
        false, body, kept},
       {"a redirect's body",
-       "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 23\r\n\r\n" + body, false, body,
+       "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 23\r\n\r\n" + body,
+       false,
+       body,
        {"", true, false, true, ResponseFailure::kNone, 301}},
   };
   for (const FramedCase& c : cases) ExpectFramedAtEverySplit(c);
@@ -321,23 +328,33 @@ TEST(HttpPageReaderTest, FramedResponsesCutShortFailedOrTooLong) {
   const FramedRead framing{"", false, false, false, ResponseFailure::kFraming};
   const FramedRead unknown{"", false, false, false, ResponseFailure::kUnknownCoding};
   const FramedCase cases[] = {
-      {"shorter than its length", Head11("Content-Length: 30\r\n") + body, true, body,
+      {"shorter than its length",
+       Head11("Content-Length: 30\r\n") + body,
+       true,
+       body,
        {"", false, true}},
-      {"the close in the chunks", Head11("Transfer-Encoding: chunked\r\n") + "5\r\n<p>on", true,
-       "<p>on", {"", false, true}},
+      {"the close in the chunks",
+       Head11("Transfer-Encoding: chunked\r\n") + "5\r\n<p>on",
+       true,
+       "<p>on",
+       {"", false, true}},
       {"the close in the head", "HTTP/1.1 200 OK\r\nContent-Le", true, "", {"", false, true}},
       {"gzip without its trailer, framed whole",
-       WithLength("Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() - 8)), false, body,
+       WithLength("Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() - 8)),
+       false,
+       body,
        {"", true, true, true}},
-      {"corrupt gzip", WithLength("Content-Encoding: gzip\r\n", corrupt), false, body,
+      {"corrupt gzip",
+       WithLength("Content-Encoding: gzip\r\n", corrupt),
+       false,
+       body,
        {"", false, false, false, ResponseFailure::kCorrupt}},
       {"two lengths", Head11("Content-Length: 23\r\nContent-Length: 23\r\n") + body, false, "",
        framing},
-      {"two lengths apart", Head11("Content-Length: 23\r\nContent-Length: 5\r\n") + body, false,
-       "", framing},
-      {"a list of lengths", Head11("Content-Length: 23, 23\r\n") + body, false, "", framing},
-      {"a length that is no number", Head11("Content-Length: -1\r\n") + body, false, "",
+      {"two lengths apart", Head11("Content-Length: 23\r\nContent-Length: 5\r\n") + body, false, "",
        framing},
+      {"a list of lengths", Head11("Content-Length: 23, 23\r\n") + body, false, "", framing},
+      {"a length that is no number", Head11("Content-Length: -1\r\n") + body, false, "", framing},
       {"an empty length", Head11("Content-Length:\r\n") + body, false, "", framing},
       {"a length past 18 digits", Head11("Content-Length: 1234567890123456789\r\n"), false, "",
        framing},
@@ -345,7 +362,10 @@ TEST(HttpPageReaderTest, FramedResponsesCutShortFailedOrTooLong) {
        "", framing},
       {"a framing header too long to keep",
        Head11("Content-Length: 23" + long_value + "\r\n") + body, false, "", framing},
-      {"101 without an upgrade asked for", "HTTP/1.1 101 Switching\r\n\r\n", false, "",
+      {"101 without an upgrade asked for",
+       "HTTP/1.1 101 Switching\r\n\r\n",
+       false,
+       "",
        {"", false, false, false, ResponseFailure::kFraming, 101}},
       {"an unknown content coding", WithLength("Content-Encoding: br\r\n", "xyz"), false, "",
        unknown},
@@ -354,8 +374,12 @@ TEST(HttpPageReaderTest, FramedResponsesCutShortFailedOrTooLong) {
        Head11("Transfer-Encoding: gzip, chunked\r\n") + Chunked(gzip, 9), false, "", unknown},
       // The cap counts decoded bytes: a bomb is cut there, and the rest is
       // not read.
-      {"a bomb", WithLength("Content-Encoding: gzip\r\n", bomb), false, std::string(1000, 'a'),
-       {"", false, false, false, ResponseFailure::kNone, 200, true}, 1000},
+      {"a bomb",
+       WithLength("Content-Encoding: gzip\r\n", bomb),
+       false,
+       std::string(1000, 'a'),
+       {"", false, false, false, ResponseFailure::kNone, 200, true},
+       1000},
   };
   for (const FramedCase& c : cases) ExpectFramedAtEverySplit(c);
 }
