@@ -59,6 +59,15 @@ std::string HttpRequestBytes(TextView host, TextView target) {
   return BytesFromText(request);
 }
 
+std::string HttpsRequestBytes(TextView host, TextView target) {
+  Text request = u"GET ";
+  request.append(target).append(u" HTTP/1.1\r\nHost: ").append(host);
+  // The version is a plain literal: it joins the 16-bit one around it.
+  request.append(u"\r\nAccept-Encoding: gzip\r\nUser-Agent: kelvara-docs/" KELVARA_VERSION
+                 "\r\n\r\n");
+  return BytesFromText(request);
+}
+
 HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
                            BodyForm form)
     : connection_(std::move(connection)),

@@ -34,6 +34,13 @@ HostAndTarget SplitHostAndTarget(TextView address);
 // empty line, each ended by CR LF; one byte per character.
 std::string HttpRequestBytes(TextView host, TextView target);
 
+// The request's bytes on a kept HTTPS connection: "GET " + target +
+// " HTTP/1.1", "Host: " + host, "Accept-Encoding: gzip",
+// "User-Agent: kelvara-docs/" + the program's version and an empty line,
+// each ended by CR LF; one byte per character. Its answer is read in the
+// ResponseMode::kFramed.
+std::string HttpsRequestBytes(TextView host, TextView target);
+
 // The target on `host` to fetch over HTTPS when an answer with `status`
 // and `location` moves the page there: a redirect (301, 302, 303, 307 or
 // 308) to "https://" + `host` (in any case, with no port or port 443) + a
