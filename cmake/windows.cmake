@@ -6,8 +6,10 @@
 # optimises; they are not there (GCC bug 105651, fixed in GCC 13).
 add_compile_options(-Wno-restrict)
 
-# One program file that needs no DLL beside it.
+# One program file that needs no DLL beside it: zlib's static library too,
+# not its import library (libz-mingw-w64-dev has both).
 add_link_options(-static)
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # The program's resources (windows/kelvara-docs.rc): its manifest, version
 # information and icon. windres finds the manifest and the icon beside the

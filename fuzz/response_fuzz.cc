@@ -12,6 +12,7 @@
 
 #include "io/stream.h"
 #include "net/http_page_reader.h"
+#include "support/fed_in_pieces.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class PieceStream : public kelvara::TStream {
     return static_cast<int64_t>(n);
   }
   int64_t Write(const void*, int64_t count) override { return count; }
-  size_t Pos() const { return pos_; }
+  size_t Offset() const { return pos_; }
 
  private:
   std::string bytes_;
@@ -67,24 +68,8 @@ std::string PlainPage(const std::string& response, size_t* body_begin) {
   while (!stream.Eof()) {
     if (stream.ReadLine().empty()) break;
   }
-  *body_begin = stream.Pos();
+  *body_begin = stream.Offset();
   return JoinedLines(stream);
-}
-
-// Feeds `response` to `reader` in the given pieces, then the rest; gives
-// the body bytes it handed on piece by piece.
-std::string Feed(kelvara::HttpPageReader& reader, const std::string& response,
-                 const std::vector<size_t>& pieces) {
-  std::string handed_on;
-  size_t at = 0;
-  for (const size_t piece : pieces) {
-    const size_t n = std::min(piece, response.size() - at);
-    reader.Take(std::string_view(response).substr(at, n));
-    handed_on += reader.FreshBody();
-    at += n;
-  }
-  reader.Take(std::string_view(response).substr(at));
-  return handed_on + std::string(reader.FreshBody());
 }
 
 }  // namespace
@@ -98,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string response = data.ConsumeRemainingBytesAsString();
 
   kelvara::HttpPageReader reader(cap);
-  Feed(reader, response, pieces);
+  kelvara::testing::FeedInPieces(reader, response, pieces);
   kelvara::HttpPageReader lines(cap, kelvara::BodyForm::kLines);
-  PieceStream line_stream(Feed(lines, response, pieces), pieces);
+  PieceStream line_stream(kelvara::testing::FeedInPieces(lines, response, pieces), pieces);
   Check(lines.Cut() == reader.Cut() && lines.InBody() == reader.InBody());
   Check(JoinedLines(line_stream) == reader.Page());
 

@@ -14,7 +14,7 @@ if [ "${1:-}" = "--mediawiki" ]; then
   wiki=(--mediawiki "$top/build/mediawiki")
   deps=(mediawiki php-fpm php-sqlite3 php-apcu python3-pygments)
 fi
-scripts/install-deps.sh cmake ninja-build g++ libssl-dev python3 \
+scripts/install-deps.sh cmake ninja-build g++ libssl-dev zlib1g-dev python3 \
   nginx-light iproute2 "${deps[@]}"
 echo "Building the release binary.."
 cmake --preset release >/dev/null

@@ -5,5 +5,5 @@
 # (configure, build, CPack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix
+scripts/install-deps.sh cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 cmake --workflow --preset windows-zip

@@ -7,10 +7,10 @@
 # scripts/test.sh runs this last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh cmake ninja-build g++ libssl-dev openssl libgtest-dev libbenchmark-dev python3 \
-  nginx-light iproute2 tinyproxy-bin g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth \
-  xdotool x11-apps icoutils libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 \
-  libxcomposite1 libxfixes3
+scripts/install-deps.sh cmake ninja-build g++ libssl-dev zlib1g-dev openssl libgtest-dev \
+  libbenchmark-dev python3 nginx-light iproute2 tinyproxy-bin g++-mingw-w64-x86-64-posix \
+  libz-mingw-w64-dev googletest wine wine64 xvfb xauth xdotool x11-apps icoutils libxrender1 \
+  libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
 
 # The POSIX program, whose output the Windows program must match.
 cmake --preset default >/dev/null

@@ -160,9 +160,10 @@ class NetworkTest(CleanWikiRuns):
         self.assertEqual(ports.count("80"), 1)
         self.assertEqual(ports.count("443"), len(self.plain.access_log))
         self.assertLessEqual(most_at_once(run.access_log, 443), 4)
-        # After the first full handshakes, sessions are resumed.
-        resumed = [line for line in run.access_log if line.split(" ")[3] == "r"]
-        self.assertGreater(len(resumed), len(ports) * 3 // 4)
+        # The pages share kept connections: one handshake for each of the
+        # fetcher's four, as nginx keeps every connection open.
+        connections = {line.split(" ")[-3] for line in run.access_log if line.startswith("443 ")}
+        self.assertLessEqual(len(connections), 4)
 
     def test_refused_certificates_change_nothing(self):
         cases = [("self-signed", b"the certificate is not trusted (self-signed)"),

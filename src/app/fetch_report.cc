@@ -46,7 +46,8 @@ std::string FailureOf(const FetchedPage& page) {
     case PageFate::kRefusedTls: return "failed over TLS (" + ReasonOf(page) + ")";
     case PageFate::kProxyRefused:
     case PageFate::kUnreachable:
-    case PageFate::kBroken: return "could not be fetched (" + ReasonOf(page) + ")";
+    case PageFate::kBroken:
+    case PageFate::kUnreadable: return "could not be fetched (" + ReasonOf(page) + ")";
   }
   return "";
 }
@@ -88,6 +89,7 @@ void FetchReport::Add(const FetchedPage& page, PageRole role) {
     case PageFate::kProxyRefused:
     case PageFate::kUnreachable:
     case PageFate::kBroken:
+    case PageFate::kUnreadable:
       not_fetched_.push_back(Shown(page.url) + " (" + ReasonOf(page) +
                              (page.tries > 1 ? "; " + std::to_string(page.tries) + " tries" : "") +
                              ")");

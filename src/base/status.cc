@@ -40,6 +40,16 @@ const char* ProxyFailureText(ProxyFailure failure) {
   return "the proxy setting is not understood";
 }
 
+const char* ResponseFailureText(ResponseFailure failure) {
+  switch (failure) {
+    case ResponseFailure::kNone: return "no failure";
+    case ResponseFailure::kFraming: return "the response's length or chunks cannot be read";
+    case ResponseFailure::kUnknownCoding: return "the page comes in a coding the tool cannot read";
+    case ResponseFailure::kCorrupt: return "the page's compressed data is corrupt";
+  }
+  return "the response could not be read";
+}
+
 std::string Status::Reason() const {
   switch (kind_) {
     case Kind::kOk: return std::string();
@@ -48,6 +58,7 @@ std::string Status::Reason() const {
     case Kind::kTls: return TlsFailureText(tls_failure());
     case Kind::kNoAddress: return "the name does not resolve";
     case Kind::kProxy: return ProxyFailureText(proxy_failure());
+    case Kind::kResponse: return ResponseFailureText(response_failure());
     case Kind::kProxyRefused:
       return code_ == 0 ? "the proxy gave no status line"
                         : "the proxy answered " + std::to_string(code_);

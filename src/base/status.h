@@ -43,6 +43,17 @@ enum class ProxyFailure : uint8_t {
 // supported").
 const char* ProxyFailureText(ProxyFailure failure);
 
+// Why a response's body could not be read as its head says.
+enum class ResponseFailure : uint8_t {
+  kNone,
+  kFraming,        // a Content-Length or a chunk that cannot be read, or two lengths
+  kUnknownCoding,  // a content or transfer coding the reader does not decode
+  kCorrupt,        // compressed data that does not inflate
+};
+// A short English reason for messages ("the page's compressed data is
+// corrupt").
+const char* ResponseFailureText(ResponseFailure failure);
+
 // Whether an operation did what it was asked and, when it did not, why.
 // It is the one form in which the io, net and platform layers report a
 // failure: an operation that can fail returns a Status, and gives its other
@@ -64,6 +75,9 @@ class [[nodiscard]] Status {
   static Status Proxy(ProxyFailure failure) {
     return Status(Kind::kProxy, static_cast<int>(failure));
   }
+  static Status Response(ResponseFailure failure) {
+    return Status(Kind::kResponse, static_cast<int>(failure));
+  }
   // A proxy would not carry the request: it answered CONNECT with
   // `http_status` (not 2xx; 0 for an answer without a status line).
   static Status ProxyRefused(int http_status) { return Status(Kind::kProxyRefused, http_status); }
@@ -74,6 +88,7 @@ class [[nodiscard]] Status {
   bool IsTls() const { return kind_ == Kind::kTls; }
   bool IsNoAddress() const { return kind_ == Kind::kNoAddress; }
   bool IsProxy() const { return kind_ == Kind::kProxy; }
+  bool IsResponse() const { return kind_ == Kind::kResponse; }
   bool IsProxyRefused() const { return kind_ == Kind::kProxyRefused; }
 
   // The system's error number of a file error; 0 for any other status.
@@ -85,6 +100,10 @@ class [[nodiscard]] Status {
   // The reason of a TLS failure; kNone for any other status.
   TlsFailure tls_failure() const {
     return kind_ == Kind::kTls ? static_cast<TlsFailure>(code_) : TlsFailure::kNone;
+  }
+  // The reason of a response's failure; kNone for any other status.
+  ResponseFailure response_failure() const {
+    return kind_ == Kind::kResponse ? static_cast<ResponseFailure>(code_) : ResponseFailure::kNone;
   }
 
   // The reason of a proxy setting's failure; kNone for any other status.
@@ -102,7 +121,16 @@ class [[nodiscard]] Status {
   friend bool operator==(const Status&, const Status&) = default;
 
  private:
-  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls, kNoAddress, kProxy, kProxyRefused };
+  enum class Kind : uint8_t {
+    kOk,
+    kFile,
+    kSocket,
+    kTls,
+    kNoAddress,
+    kProxy,
+    kResponse,
+    kProxyRefused
+  };
   Status(Kind kind, int code) : kind_(kind), code_(code) {}
 
   Kind kind_ = Kind::kOk;

@@ -52,23 +52,27 @@ Connector::Connector(ProxySettings proxies, SocketTimeouts timeouts)
 
 Connector::~Connector() = default;
 
-Status Connector::Connect(TextView host, int port, bool secure, Link* link) {
-  *link = Link();
+Connector::Link Connector::Route(TextView host, int port, bool secure) const {
+  Link link;
   if (!proxies_.problems().empty()) {
-    const ProxySettings::Problem& problem = proxies_.problems().front();
-    link->via = problem.source;
-    return problem.status;
+    link.via = proxies_.problems().front().source;
+    return link;
   }
-  const ProxyServer* proxy = proxies_.ProxyFor(secure, BytesFromText(host), port);
-  RaceResult connected;
-  if (proxy == nullptr) {
-    connected = addresses_.Connect(host, port, timeouts_);
-  } else {
-    link->proxy = proxy;
-    link->forwarding = !secure;
-    link->via = proxy->Printable();
-    connected = addresses_.Connect(TextFromBytes(proxy->host()), proxy->port(), timeouts_);
+  link.proxy = proxies_.ProxyFor(secure, BytesFromText(host), port);
+  if (link.proxy != nullptr) {
+    link.forwarding = !secure;
+    link.via = link.proxy->Printable();
   }
+  return link;
+}
+
+Status Connector::Connect(TextView host, int port, bool secure, Link* link) {
+  *link = Route(host, port, secure);
+  if (!proxies_.problems().empty()) return proxies_.problems().front().status;
+  const ProxyServer* proxy = link->proxy;
+  RaceResult connected =
+      proxy == nullptr ? addresses_.Connect(host, port, timeouts_)
+                       : addresses_.Connect(TextFromBytes(proxy->host()), proxy->port(), timeouts_);
   if (!connected.status.ok()) return connected.status;
   std::unique_ptr<TSocket> socket = std::move(connected.socket);
   if (!secure) {

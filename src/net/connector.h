@@ -55,6 +55,10 @@ class Connector {
   Connector(const Connector&) = delete;
   Connector& operator=(const Connector&) = delete;
 
+  // The way a connection to `port` of `host` goes, over TLS when `secure`,
+  // without connecting: a Link without its connection.
+  Link Route(TextView host, int port, bool secure) const;
+
   // Connects to `port` of `host` (a name, or an IP address, an IPv6 one in
   // brackets), over TLS with `host`'s certificate when `secure`, through
   // the proxy the settings give for it. Success with `link->connection`;

@@ -11,15 +11,17 @@ namespace kelvara {
 
 // How a fetch ended.
 enum class FetchOutcome {
-  kComplete,      // the server closed the connection after its response
+  kComplete,      // the response arrived whole
   kNoAddress,     // the host name does not resolve
   kNoConnection,  // no connection could be made (`failure` says why)
   kNoStatusLine,  // the connection closed before a status line arrived
-  kCutShort,      // a receive failed or timed out before the server closed
+  kCutShort,      // a receive failed or timed out, or the connection closed,
+                  // before the response was whole
   kTooLarge,      // the body passed the size cap; the rest was not read
   kNoTls,         // the TLS handshake failed or the certificate was refused
   kProxyRefused,  // the proxy refused the CONNECT tunnel, or its setting
                   // could not be taken (`failure` says which)
+  kUnreadable,    // the response's framing or coding could not be read
   kNotAsked,      // not fetched at all: an address off the wiki's host
 };
 
@@ -34,9 +36,10 @@ struct FetchedPage {
   Text url;  // host + target, as asked for
   std::string text;
   FetchOutcome outcome = FetchOutcome::kComplete;
-  // Why it failed: the socket's reason for kNoConnection and kCutShort, the
-  // TLS layer's for kNoTls, the proxy's refusal or its setting's problem
-  // for kProxyRefused; success otherwise.
+  // Why it failed: the socket's reason for kNoConnection and kCutShort (none
+  // when the connection closed early), the TLS layer's for kNoTls, the
+  // proxy's refusal or its setting's problem for kProxyRefused, the
+  // reader's for kUnreadable; success otherwise.
   Status failure;
   bool secure = false;  // the last try went over HTTPS
   // The proxy the last try went through, as messages name it
@@ -67,6 +70,7 @@ enum class PageFate {
                   // or its setting could not be taken
   kUnreachable,   // no address, or no connection: `failure` says why
   kBroken,        // the connection broke before the answer was whole
+  kUnreadable,    // the answer's framing or coding could not be read
   kNotAsked,      // never fetched
 };
 PageFate FateOf(const FetchedPage& page);

@@ -70,13 +70,24 @@ std::string ProxyRequestBytes(TextView host, int port, TextView target, const Pr
   return request;
 }
 
+std::string HttpsRequestBytes(TextView host, TextView target) {
+  Text request = u"GET ";
+  request.append(target).append(u" HTTP/1.1\r\nHost: ").append(host);
+  // The version is a plain literal: it joins the 16-bit one around it.
+  request.append(u"\r\nAccept-Encoding: gzip\r\nUser-Agent: kelvara-docs/" KELVARA_VERSION
+                 "\r\n\r\n");
+  return BytesFromText(request);
+}
+
 HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
-                           BodyForm form)
+                           BodyForm form, ResponseMode mode)
     : connection_(std::move(connection)),
-      reader_(max_body_bytes, form),
+      reader_(max_body_bytes, form, mode),
       buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
-HttpExchange::~HttpExchange() { End(); }
+HttpExchange::~HttpExchange() {
+  if (connection_) connection_->Close();
+}
 
 bool HttpExchange::Receive() {
   if (over_) {
@@ -87,10 +98,15 @@ bool HttpExchange::Receive() {
   if (n <= 0) {
     reader_.ForgetFreshBody();
     const SocketFailure failure = connection_->LastFailure();
-    if (failure != SocketFailure::kNone) failure_ = Status::Socket(failure);
+    if (failure == SocketFailure::kNone) {
+      reader_.TakeClose();
+    } else {
+      failure_ = Status::Socket(failure);
+    }
     End();
     return false;
   }
+  received_any_ = true;
   if (!reader_.Take(std::string_view(buffer_.get(), static_cast<size_t>(n)))) {
     End();
     return false;
@@ -112,15 +128,34 @@ bool HttpExchange::Connected() {
 
 FetchOutcome HttpExchange::Outcome() const {
   if (reader_.Cut()) return FetchOutcome::kTooLarge;
+  if (!reader_.Failure().ok()) return FetchOutcome::kUnreadable;
   if (!failure_.ok()) return FetchOutcome::kCutShort;
   if (!reader_.StatusLineArrived() && !reader_.InBody()) return FetchOutcome::kNoStatusLine;
+  if (reader_.CutShort()) return FetchOutcome::kCutShort;
   return FetchOutcome::kComplete;
+}
+
+Status HttpExchange::Failure() const {
+  return reader_.Failure().ok() ? failure_ : reader_.Failure();
+}
+
+bool HttpExchange::EndedBeforeAnswer() const {
+  const SocketFailure failure = failure_.socket_failure();
+  return over_ && !received_any_ &&
+         (failure == SocketFailure::kNone || failure == SocketFailure::kReset);
+}
+
+std::unique_ptr<Connection> HttpExchange::KeptConnection() {
+  if (!over_ || !connection_ || !reader_.KeepConnection()) return nullptr;
+  return std::move(connection_);
 }
 
 void HttpExchange::End() {
   if (over_) return;
   over_ = true;
-  connection_->Close();
+  // A complete response leaves its connection open for the next request;
+  // KeptConnection hands it on, or the destructor closes it.
+  if (!reader_.KeepConnection()) connection_->Close();
 }
 
 HttpClient::HttpClient() : HttpClient(Options()) {}
@@ -140,30 +175,91 @@ void HttpClient::RememberSecure(TextView host) {
   secure_hosts_.emplace(host);
 }
 
-std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
-                                                bool secure, FetchedPage* page) {
-  page->secure = secure;
-  const int port = secure ? kHttpsPort : options_.port;
+std::unique_ptr<Connection> HttpClient::Connect(TextView host, bool secure, FetchedPage* page) {
   Connector::Link link;
-  const Status connected = connector_.Connect(host, port, secure, &link);
-  page->via = link.via;
+  const Status connected =
+      connector_.Connect(host, secure ? kHttpsPort : options_.port, secure, &link);
   if (!connected.ok()) {
     page->outcome = OutcomeOfConnect(connected);
     page->failure = connected;
     return nullptr;
   }
-  std::unique_ptr<Connection> connection = std::move(link.connection);
-  const std::string request = link.forwarding ? ProxyRequestBytes(host, port, target, *link.proxy)
-                                              : HttpRequestBytes(host, target);
+  return std::move(link.connection);
+}
+
+std::unique_ptr<Connection> HttpClient::TakeKept(TextView host) {
+  std::vector<std::unique_ptr<Connection>> closed;
+  std::unique_ptr<Connection> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = kept_.size(); i-- > 0 && !taken;) {
+      if (kept_[i].first != host) continue;
+      std::unique_ptr<Connection> connection = std::move(kept_[i].second);
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      // One the server has closed meanwhile is dropped; an older one may do.
+      if (connection->Connected()) {
+        taken = std::move(connection);
+      } else {
+        closed.push_back(std::move(connection));
+      }
+    }
+  }
+  for (auto& connection : closed) connection->Close();
+  return taken;
+}
+
+void HttpClient::Keep(TextView host, std::unique_ptr<Connection> connection) {
+  std::unique_ptr<Connection> oldest;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kMostKept) {
+      oldest = std::move(kept_.front().second);
+      kept_.erase(kept_.begin());
+    }
+    kept_.emplace_back(Text(host), std::move(connection));
+  }
+  if (oldest) oldest->Close();
+}
+
+std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> connection,
+                                                   const std::string& request, BodyForm form,
+                                                   ResponseMode mode) {
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
-  connection->Send(request.data(), static_cast<int64_t>(request.size()));
+  static_cast<void>(connection->Send(request.data(), static_cast<int64_t>(request.size())));
   auto exchange =
-      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form);
+      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode);
   exchange->ReadHead();
+  return exchange;
+}
+
+std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
+                                                bool secure, FetchedPage* page) {
+  page->secure = secure;
   page->outcome = FetchOutcome::kComplete;
   page->failure = Status();
-  return exchange;
+  const int port = secure ? kHttpsPort : options_.port;
+  const Connector::Link route = connector_.Route(host, port, secure);
+  page->via = route.via;
+  if (!secure) {
+    std::unique_ptr<Connection> connection = Connect(host, false, page);
+    if (!connection) return nullptr;
+    const std::string request = route.forwarding
+                                    ? ProxyRequestBytes(host, port, target, *route.proxy)
+                                    : HttpRequestBytes(host, target);
+    return Exchange(std::move(connection), request, form, ResponseMode::kUntilClose);
+  }
+  const std::string request = HttpsRequestBytes(host, target);
+  if (std::unique_ptr<Connection> kept = TakeKept(host)) {
+    std::unique_ptr<HttpExchange> exchange =
+        Exchange(std::move(kept), request, form, ResponseMode::kFramed);
+    // The server closed the kept connection before this request: the
+    // normal end of a kept connection, not a failure of the page.
+    if (!exchange->EndedBeforeAnswer()) return exchange;
+  }
+  std::unique_ptr<Connection> connection = Connect(host, true, page);
+  if (!connection) return nullptr;
+  return Exchange(std::move(connection), request, form, ResponseMode::kFramed);
 }
 
 std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, BodyForm form,
@@ -187,6 +283,9 @@ FetchedPage HttpClient::Fetch(TextView url) {
       Open(address.host, address.target, BodyForm::kPageText, &page);
   if (!exchange) return page;
   while (exchange->Receive()) {
+  }
+  if (std::unique_ptr<Connection> kept = exchange->KeptConnection()) {
+    Keep(address.host, std::move(kept));
   }
   page.outcome = exchange->Outcome();
   page.failure = exchange->Failure();

@@ -40,6 +40,13 @@ std::string HttpRequestBytes(TextView host, TextView target);
 // credentials "Proxy-Authorization: " + their value.
 std::string ProxyRequestBytes(TextView host, int port, TextView target, const ProxyServer& proxy);
 
+// The request's bytes on a kept HTTPS connection: "GET " + target +
+// " HTTP/1.1", "Host: " + host, "Accept-Encoding: gzip",
+// "User-Agent: kelvara-docs/" + the program's version and an empty line,
+// each ended by CR LF; one byte per character. Its answer is read in the
+// ResponseMode::kFramed.
+std::string HttpsRequestBytes(TextView host, TextView target);
+
 // The target on `host` to fetch over HTTPS when an answer with `status`
 // and `location` moves the page there: a redirect (301, 302, 303, 307 or
 // 308) to "https://" + `host` (in any case, with no port or port 443) + a
@@ -48,18 +55,22 @@ std::string ProxyRequestBytes(TextView host, int port, TextView target, const Pr
 std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, TextView host);
 
 // One GET on one connection, its request sent: the response is read through
-// an HttpPageReader as it arrives.
+// an HttpPageReader as it arrives. On a kept HTTPS connection the answer is
+// framed by its head (ResponseMode::kFramed), and the connection may carry
+// the next request once the response is complete.
 class HttpExchange {
  public:
-  HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes, BodyForm form);
+  HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes, BodyForm form,
+               ResponseMode mode = ResponseMode::kUntilClose);
   ~HttpExchange();
   HttpExchange(const HttpExchange&) = delete;
   HttpExchange& operator=(const HttpExchange&) = delete;
 
   // Receives once and hands the bytes to the reader. False once the
-  // response is over: the server closed the connection, a receive failed or
-  // timed out, or the body reached the size cap. The connection is closed
-  // then.
+  // response is over: it is complete, the server closed the connection, a
+  // receive failed or timed out, the body reached the size cap, or the
+  // response could not be read. The connection is closed then, unless the
+  // response is complete and it may carry the next request.
   bool Receive();
   // Receives until the head has been read or the response is over.
   void ReadHead();
@@ -70,9 +81,16 @@ class HttpExchange {
   HttpPageReader& Reader() { return reader_; }
   // How the response went, once it is over.
   FetchOutcome Outcome() const;
-  // Why a receive ended the response early; success when the server
-  // closed.
-  Status Failure() const { return failure_; }
+  // Why the response ended early or could not be read: the receive's
+  // socket failure, or the reader's; success when neither.
+  Status Failure() const;
+  // True when the response is over and not a byte of it arrived, the
+  // connection closed or reset: on a kept connection, the server had
+  // closed it before this request.
+  bool EndedBeforeAnswer() const;
+  // The connection, once the response is complete and the connection may
+  // carry the next request; none otherwise.
+  std::unique_ptr<Connection> KeptConnection();
 
  private:
   void End();
@@ -81,22 +99,31 @@ class HttpExchange {
   HttpPageReader reader_;
   std::unique_ptr<char[]> buffer_;
   bool over_ = false;
+  bool received_any_ = false;
   Status failure_;
 };
 
-// The tool's way onto the network: every page is one HTTP/1.0 GET over a new
-// connection. The client connects through its Connector (directly, or
-// through the proxy the settings name) and sends the request in one write;
-// an HttpExchange reads the response. A host whose answer moves the page to
-// HTTPS on itself is asked again over TLS, and from then on only over TLS.
+// The tool's way onto the network. Over plain HTTP every page is one
+// HTTP/1.0 GET over a new connection, its bytes as they always were. A
+// host whose answer moves the page to HTTPS on itself is asked again over
+// TLS, and from then on only over TLS, with HTTP/1.1 requests that ask for
+// gzip (HttpsRequestBytes) over kept connections: a connection whose
+// response was complete and may carry the next one is kept for the next
+// page (at most kMostKept of them), and a kept connection that the server
+// has closed in the meantime is replaced by a new one, the request sent
+// again once, which counts as no retry. The client connects through its
+// Connector (directly, or through the proxy the settings name: plain HTTP
+// then asks with the page's whole address, HTTPS goes through a tunnel,
+// which is kept like any HTTPS connection) and sends each request in one
+// write; an HttpExchange reads the response.
 //
 // Threads: one client serves a whole run, the page fetcher's workers and
 // the "http::" stream, from several threads at once. What it remembers for
-// the run (the hosts moved to HTTPS under its lock; the hosts' addresses
-// and the TLS context in its Connector) is shared; the name lookup and the
-// loading of the certificates run outside any lock, so no fetch waits
-// behind another's. Connections, handshakes and exchanges are each one
-// fetch's own.
+// the run (the hosts moved to HTTPS and the kept connections under its
+// lock; the hosts' addresses and the TLS context in its Connector) is
+// shared; the name lookup and the loading of the certificates run outside
+// any lock, so no fetch waits behind another's. Connections, handshakes and
+// exchanges are each one fetch's own while it runs.
 // Lifetime: the client must outlive its exchanges and everything that
 // fetches through it (PageFetcher, THTTPStreamFactory).
 // Failure: no call fails as such; each page says how its fetch went
@@ -127,8 +154,23 @@ class HttpClient {
   FetchedPage Fetch(TextView url);
 
  private:
+  // The kept connections, at most this many: the page fetcher's workers
+  // each hold one at a time.
+  static constexpr size_t kMostKept = 4;
+
   std::unique_ptr<HttpExchange> Start(TextView host, TextView target, BodyForm form, bool secure,
                                       FetchedPage* page);
+  // Sends `request` over `connection` and reads the answer's head.
+  std::unique_ptr<HttpExchange> Exchange(std::unique_ptr<Connection> connection,
+                                         const std::string& request, BodyForm form,
+                                         ResponseMode mode);
+  // A new connection to `host`, over TLS when `secure`; none, with the
+  // reason in `*page`, when none could be made.
+  std::unique_ptr<Connection> Connect(TextView host, bool secure, FetchedPage* page);
+  // A kept connection to `host` that the server has not closed yet; none
+  // when there is none.
+  std::unique_ptr<Connection> TakeKept(TextView host);
+  void Keep(TextView host, std::unique_ptr<Connection> connection);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);
 
@@ -136,6 +178,8 @@ class HttpClient {
   Connector connector_;
   std::mutex mutex_;
   std::set<Text, std::less<>> secure_hosts_;
+  // The kept connections and their hosts, the most recently kept last.
+  std::vector<std::pair<Text, std::unique_ptr<Connection>>> kept_;
 };
 
 }  // namespace kelvara

@@ -45,6 +45,17 @@ TEST(HttpsUpgradeTargetTest, OnlyARedirectToHttpsOnTheSameHost) {
   }
 }
 
+TEST(RequestBytesTest, PlainAndHttpsRequests) {
+  // The plain request is the HTTP/1.0 one, byte for byte; the HTTPS one
+  // keeps its connection and asks for gzip.
+  EXPECT_EQ(HttpRequestBytes(u"www.kelvara.com", u"/wiki/index.php?title=A"),
+            "GET /wiki/index.php?title=A HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n");
+  EXPECT_EQ(HttpsRequestBytes(u"www.kelvara.com", u"/wiki/index.php?title=A"),
+            "GET /wiki/index.php?title=A HTTP/1.1\r\nHost: www.kelvara.com\r\n"
+            "Accept-Encoding: gzip\r\nUser-Agent: kelvara-docs/" KELVARA_VERSION "\r\n\r\n");
+  EXPECT_EQ(std::string(KELVARA_VERSION).find_first_not_of("0123456789."), std::string::npos);
+}
+
 TEST(SplitHostAndTargetTest, TheHostEndsAtTheFirstSlash) {
   const std::tuple<const char16_t*, const char16_t*, const char16_t*> cases[] = {
       {u"www.kelvara.com/wiki/index.php?title=A/B", u"www.kelvara.com",

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "support/compressed.h"
+
 namespace kelvara {
 namespace {
 
@@ -154,6 +158,266 @@ TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
   EXPECT_FALSE(reader.Take("e"));
   EXPECT_FALSE(reader.Take("f"));  // nothing more is taken once cut
   EXPECT_EQ(reader.Page(), "abcd");
+}
+
+using testing::Chunked;
+using testing::Compressed;
+using testing::Wrapping;
+
+// What a reader in the kFramed mode made of a response.
+struct FramedRead {
+  std::string page;  // the page text, or the body in lines
+  bool complete = false;
+  bool cut_short = false;
+  bool keep = false;
+  ResponseFailure failure = ResponseFailure::kNone;
+  int status = 200;
+  bool cut = false;
+  friend bool operator==(const FramedRead&, const FramedRead&) = default;
+};
+
+void PrintTo(const FramedRead& r, std::ostream* out) {
+  *out << r.status << " " << r.page.size() << " bytes "
+       << ::testing::PrintToString(r.page.substr(0, 40)) << (r.complete ? " complete" : "")
+       << (r.cut_short ? " cut-short" : "") << (r.keep ? " keep" : "") << (r.cut ? " cut" : "")
+       << " failure " << static_cast<int>(r.failure);
+}
+
+FramedRead ReadFramed(const std::vector<std::string_view>& pieces, bool close, BodyForm form,
+                      size_t cap) {
+  HttpPageReader reader(cap, form, ResponseMode::kFramed);
+  std::string lines;
+  for (const std::string_view piece : pieces) {
+    reader.Take(piece);
+    lines += reader.FreshBody();
+  }
+  if (close) reader.TakeClose();
+  FramedRead read;
+  read.page = form == BodyForm::kLines ? lines : reader.Page();
+  read.complete = reader.Complete();
+  read.cut_short = reader.CutShort();
+  read.keep = reader.KeepConnection();
+  read.failure = reader.Failure().response_failure();
+  read.status = reader.Status();
+  read.cut = reader.Cut();
+  return read;
+}
+
+struct FramedCase {
+  const char* what;
+  std::string response;
+  bool close;           // the server closes after the response
+  std::string body;     // as decoded, line ends and all
+  FramedRead expected;  // its page is the body's page text
+  size_t cap = kMaxBodyBytes;
+};
+
+std::string WithoutLineEnds(std::string_view body) {
+  std::string page;
+  for (const char c : body) {
+    if (c != '\r' && c != '\n' && c != '\0') page += c;
+  }
+  return page;
+}
+
+// Each response whole, in two pieces split at every place, and one byte at
+// a time; as page text, and in lines.
+void ExpectFramedAtEverySplit(const FramedCase& c) {
+  SCOPED_TRACE(c.what);
+  const std::string_view response = c.response;
+  FramedRead text = c.expected, lines = c.expected;
+  text.page = WithoutLineEnds(c.body);
+  lines.page = c.body;
+  std::vector<std::vector<std::string_view>> feeds;
+  for (size_t split = 0; split <= response.size(); ++split) {
+    feeds.push_back({response.substr(0, split), response.substr(split)});
+  }
+  feeds.emplace_back();
+  for (size_t i = 0; i < response.size(); ++i) feeds.back().push_back(response.substr(i, 1));
+  for (const std::vector<std::string_view>& pieces : feeds) {
+    const size_t first = pieces[0].size();
+    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kPageText, c.cap), text) << "first " << first;
+    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kLines, c.cap), lines) << "first " << first;
+  }
+}
+
+std::string Head11(std::string_view headers) {
+  return "HTTP/1.1 200 OK\r\n" + std::string(headers) + "\r\n";
+}
+
+std::string WithLength(std::string_view headers, std::string_view body) {
+  return Head11(std::string(headers) + "Content-Length: " + std::to_string(body.size()) + "\r\n") +
+         std::string(body);
+}
+
+const std::string kBody = "<p>one</p>\r\n<p>two</p>\n";
+
+TEST(HttpPageReaderTest, FramedResponsesAreFramedDecodedAndTellWhetherTheConnectionStays) {
+  const std::string& body = kBody;
+  const std::string gzip = Compressed(body, Wrapping::kGzip);
+  const std::string zlib = Compressed(body, Wrapping::kZlib);
+  const FramedRead kept{"", true, false, true};
+  const FramedRead ended{"", true};
+  const FramedCase cases[] = {
+      {"Content-Length", WithLength("", body), false, body, kept},
+      {"chunks with extensions and trailers",
+       Head11("Transfer-Encoding: chunked\r\n") + Chunked(body, 5, "X-Sum: 1\r\n"), false, body,
+       kept},
+      {"gzip by length", WithLength("Content-Encoding: gzip\r\n", gzip), false, body, kept},
+      {"gzip in chunks",
+       Head11("Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + Chunked(gzip, 7), false,
+       body, kept},
+      {"deflate; names and codings in any case, blanks, LF alone",
+       "HTTP/1.1 200 OK\nCONTENT-ENCODING:\t Deflate \ncontent-length:  " +
+           std::to_string(zlib.size()) + " \n\n" + zlib,
+       false, body, kept},
+      {"raw deflate",
+       WithLength("Content-Encoding: deflate\r\n", Compressed(body, Wrapping::kRawDeflate)), false,
+       body, kept},
+      {"identity named", WithLength("Content-Encoding: identity\r\n", body), false, body, kept},
+      {"two headers make one list",
+       WithLength("Content-Encoding: identity\r\nContent-Encoding: gzip\r\n", gzip), false, body,
+       kept},
+      // Connection: close, or an HTTP/1.0 answer, ends the connection.
+      {"Connection: close", WithLength("Connection: close\r\n", body), false, body, ended},
+      {"close among the connection's options",
+       WithLength("connection: Keep-Alive, CLOSE\r\n", body), false, body, ended},
+      {"HTTP/1.0 with a length", "HTTP/1.0 200 OK\r\nContent-Length: 23\r\n\r\n" + body, false,
+       body, ended},
+      {"HTTP/1.0 without a length: to the close", "HTTP/1.0 200 OK\r\n\r\n" + body, true, body,
+       ended},
+      {"HTTP/1.1 without a length: to the close", Head11("Content-Encoding: gzip\r\n") + gzip, true,
+       body, ended},
+      {"not yet closed", "HTTP/1.0 200 OK\r\n\r\n" + body, false, body, {}},
+      // Chunks win over a length, but the connection is not kept after such
+      // a head.
+      {"chunks and a length",
+       Head11("Content-Length: 3\r\nTransfer-Encoding: chunked\r\n") + Chunked(body, 4), false,
+       body, ended},
+      // No body, whatever the head says; interim answers are skipped.
+      {"204",
+       "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n",
+       false,
+       "",
+       {"", true, false, true, ResponseFailure::kNone, 204}},
+      {"304",
+       "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n",
+       false,
+       "",
+       {"", true, false, true, ResponseFailure::kNone, 304}},
+      {"100 and 103 before the answer",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: </a>\r\n\r\n" +
+           WithLength("", body),
+       false, body, kept},
+      {"a redirect's body",
+       "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 23\r\n\r\n" + body,
+       false,
+       body,
+       {"", true, false, true, ResponseFailure::kNone, 301}},
+  };
+  for (const FramedCase& c : cases) ExpectFramedAtEverySplit(c);
+}
+
+TEST(HttpPageReaderTest, FramedResponsesCutShortFailedOrTooLong) {
+  const std::string& body = kBody;
+  const std::string gzip = Compressed(body, Wrapping::kGzip);
+  std::string corrupt = gzip;
+  corrupt[corrupt.size() - 6] ^= 0x01;  // the CRC
+  const std::string bomb = Compressed(std::string(1 << 20, 'a'), Wrapping::kGzip, 9);
+  const std::string long_value(3000, ' ');
+  const FramedRead framing{"", false, false, false, ResponseFailure::kFraming};
+  const FramedRead unknown{"", false, false, false, ResponseFailure::kUnknownCoding};
+  const FramedCase cases[] = {
+      {"shorter than its length",
+       Head11("Content-Length: 30\r\n") + body,
+       true,
+       body,
+       {"", false, true}},
+      {"the close in the chunks",
+       Head11("Transfer-Encoding: chunked\r\n") + "5\r\n<p>on",
+       true,
+       "<p>on",
+       {"", false, true}},
+      {"the close in the head", "HTTP/1.1 200 OK\r\nContent-Le", true, "", {"", false, true}},
+      {"gzip without its trailer, framed whole",
+       WithLength("Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() - 8)),
+       false,
+       body,
+       {"", true, true, true}},
+      {"corrupt gzip",
+       WithLength("Content-Encoding: gzip\r\n", corrupt),
+       false,
+       body,
+       {"", false, false, false, ResponseFailure::kCorrupt}},
+      {"two lengths", Head11("Content-Length: 23\r\nContent-Length: 23\r\n") + body, false, "",
+       framing},
+      {"two lengths apart", Head11("Content-Length: 23\r\nContent-Length: 5\r\n") + body, false, "",
+       framing},
+      {"a list of lengths", Head11("Content-Length: 23, 23\r\n") + body, false, "", framing},
+      {"a length that is no number", Head11("Content-Length: -1\r\n") + body, false, "", framing},
+      {"an empty length", Head11("Content-Length:\r\n") + body, false, "", framing},
+      {"a length past 18 digits", Head11("Content-Length: 1234567890123456789\r\n"), false, "",
+       framing},
+      {"a chunk that cannot be read", Head11("Transfer-Encoding: chunked\r\n") + "5x\r\n", false,
+       "", framing},
+      {"a framing header too long to keep",
+       Head11("Content-Length: 23" + long_value + "\r\n") + body, false, "", framing},
+      {"101 without an upgrade asked for",
+       "HTTP/1.1 101 Switching\r\n\r\n",
+       false,
+       "",
+       {"", false, false, false, ResponseFailure::kFraming, 101}},
+      {"an unknown content coding", WithLength("Content-Encoding: br\r\n", "xyz"), false, "",
+       unknown},
+      {"two codings", WithLength("Content-Encoding: gzip, gzip\r\n", gzip), false, "", unknown},
+      {"an unknown transfer coding",
+       Head11("Transfer-Encoding: gzip, chunked\r\n") + Chunked(gzip, 9), false, "", unknown},
+      // The cap counts decoded bytes: a bomb is cut there, and the rest is
+      // not read.
+      {"a bomb",
+       WithLength("Content-Encoding: gzip\r\n", bomb),
+       false,
+       std::string(1000, 'a'),
+       {"", false, false, false, ResponseFailure::kNone, 200, true},
+       1000},
+  };
+  for (const FramedCase& c : cases) ExpectFramedAtEverySplit(c);
+}
+
+TEST(HttpPageReaderTest, BytesAfterAFramedResponseEndTheConnectionNotThePage) {
+  const std::string response = WithLength("", "hello") + "HTTP/1.1 200 OK\r\n";
+  for (size_t split = 0; split <= response.size(); ++split) {
+    HttpPageReader reader(kMaxBodyBytes, BodyForm::kPageText, ResponseMode::kFramed);
+    reader.Take(std::string_view(response).substr(0, split));
+    reader.Take(std::string_view(response).substr(split));
+    EXPECT_EQ(reader.Page(), "hello");
+    EXPECT_TRUE(reader.Complete());
+    EXPECT_TRUE(reader.BytesAfterEnd()) << "split at " << split;
+    EXPECT_FALSE(reader.KeepConnection()) << "split at " << split;
+  }
+  // A piece that comes after the end is not taken either.
+  HttpPageReader reader(kMaxBodyBytes, BodyForm::kPageText, ResponseMode::kFramed);
+  EXPECT_FALSE(reader.Take(WithLength("", "hello")));
+  EXPECT_TRUE(reader.KeepConnection());
+  EXPECT_FALSE(reader.Take("x"));
+  EXPECT_FALSE(reader.KeepConnection());
+}
+
+TEST(HttpPageReaderTest, ThePlainModeReadsToTheCloseAsItCame) {
+  // The framing and coding headers play no part without the kFramed mode.
+  const std::string response =
+      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Encoding: gzip\r\n"
+      "Transfer-Encoding: chunked\r\n\r\nab\r\ncd";
+  for (size_t split = 0; split <= response.size(); ++split) {
+    HttpPageReader reader = ReadSplit(response, split);
+    EXPECT_EQ(reader.Page(), "abcd");
+    EXPECT_FALSE(reader.Complete());
+    EXPECT_TRUE(reader.Failure().ok());
+    reader.TakeClose();
+    EXPECT_TRUE(reader.Complete());
+    EXPECT_FALSE(reader.KeepConnection());
+    EXPECT_EQ(reader.Version(), 11);
+  }
 }
 
 }  // namespace
