@@ -24,9 +24,11 @@
 # ToPlainHttp answer with redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
 # request for each page (in one of four ways), or every request with 503.
-# The addresses and the proxy (nginx only):
+# The addresses and the proxy:
 #   --listen ADDRESS     the wiki listens on ADDRESS (an IP address, ::1 say)
-#                        instead of 127.0.0.1, and its name means that address
+#                        instead of 127.0.0.1, and its name means that
+#                        address (nginx only: not with --delay, --fail or
+#                        --mediawiki)
 #   --resolves-to "A.."  to the command, the wiki's name means these
 #                        addresses, in this order ("": it does not resolve);
 #                        the servers keep the name's one address. The
