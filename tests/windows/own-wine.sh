@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Runs a command with a Wine of its own: a copy of the Wine prefix
-# $WINEPREFIX (hard links, made at once) with its own wineserver, started
-# here and stopped when the command ends. Inside a network namespace this
-# gives Wine's sockets that namespace: a wineserver started outside it would
-# make them outside, where nothing listens.
+# $WINEPREFIX (hard links, made at once, but for the registry's own files)
+# with its own wineserver, started here and stopped when the command ends.
+# Inside a network namespace this gives Wine's sockets that namespace: a
+# wineserver started outside it would make them outside, where nothing
+# listens.
 #   WINEPREFIX=PREFIX tests/windows/own-wine.sh COMMAND...
 set -euo pipefail
 master=${WINEPREFIX:?WINEPREFIX must name a Wine prefix made by wineboot}
 own=$(mktemp -d "$(dirname "$master")/wine-own.XXXXXX")
 export WINEPREFIX=$own WINEDEBUG=-all
 cp -al "$master/." "$own/" 2>/dev/null || cp -a "$master/." "$own/"
+# The registry files are copies of their own: the wineserver may write them
+# in place, which through a hard link would change the master prefix and
+# every other test's copy (a test that sets the user's proxy settings, say).
+for hive in "$own"/*.reg; do cp --remove-destination "$master/$(basename "$hive")" "$hive"; done
 # The copy's wineserver keeps its socket in a temporary folder of its own
 # (Debian's Wine names it in the prefix's file "wineserver").
 rm -f "$own/wineserver"

@@ -57,7 +57,9 @@ def as_posix(text, windows_folder, posix_folder):
 
 
 class Run:
-    def __init__(self, result, seconds):
+    """A program's run; `seconds` it took, where it was timed."""
+
+    def __init__(self, result, seconds=None):
         self.status = result.returncode
         self.stdout = result.stdout
         self.stderr = result.stderr
