@@ -28,6 +28,15 @@ LOGO = os.path.join(DOC, "logo.png")
 KEYWORDS = os.path.join("docs", "html", "Modules", "commands.txt")
 PAGE_TMP = os.path.join(DOC, "kelvara-docs-commands.html.tmp")
 OLD_PAGE = b"<html><body>The reference page of an older run.</body></html>\r\n"
+# (the file held, shared with whom, the file whose appearance shows that
+# the run has come to it, and what a run that gives up on it reports.)
+HOLDS = [
+    (PAGE, "read-write", PAGE_TMP,
+     "cannot replace the reference page '%s': Permission denied; the previous page was left "
+     "as it was"),
+    (KEYWORDS, "none", LOGO,
+     "cannot open the keyword file '%s': Permission denied; no keywords were added"),
+]
 
 
 def windows_path(path):
@@ -104,35 +113,24 @@ class BusyFileTest(unittest.TestCase):
         self.assertEqual(busy.outputs, self.plain.outputs)
         self.assertEqual(busy.doc_files, ["commands.html", "logo.png"])
 
-    def test_a_page_held_for_a_moment_is_waited_for(self):
-        blitzmax = self.blitzmax_in(self.work.name, "page-moment", old_page=True)
-        self.assertLikeThePlainRun(run_holding(blitzmax, PAGE, "read-write", PAGE_TMP, 300))
+    def test_a_file_held_for_a_moment_is_waited_for(self):
+        for n, (held, sharing, until, _) in enumerate(HOLDS):
+            with self.subTest(held):
+                blitzmax = self.blitzmax_in(self.work.name, f"moment{n}", old_page=True)
+                self.assertLikeThePlainRun(run_holding(blitzmax, held, sharing, until, 300))
 
-    def test_a_page_held_longer_is_reported_and_kept(self):
-        blitzmax = self.blitzmax_in(self.work.name, "page-held", old_page=True)
-        busy = run_holding(blitzmax, PAGE, "read-write", PAGE_TMP, 5000)
-        self.assertEqual(busy.status, 1)
-        self.assertEqual(busy.problems, [
-            f"kelvara-docs: cannot replace the reference page '{windows_path(blitzmax)}/{PAGE}': "
-            "Permission denied; the previous page was left as it was".replace("\\", "/"),
-            *self.plain.problems])
-        self.assertEqual(busy.outputs, {**self.plain.outputs, PAGE: OLD_PAGE})
-        self.assertEqual(busy.doc_files, ["commands.html", "logo.png"])
-
-    def test_a_keyword_file_held_for_a_moment_is_waited_for(self):
-        blitzmax = self.blitzmax_in(self.work.name, "keywords-moment")
-        self.assertLikeThePlainRun(run_holding(blitzmax, KEYWORDS, "none", LOGO, 300))
-
-    def test_a_keyword_file_held_longer_is_reported_and_kept(self):
-        blitzmax = self.blitzmax_in(self.work.name, "keywords-held")
-        before = read(os.path.join(blitzmax, KEYWORDS))
-        busy = run_holding(blitzmax, KEYWORDS, "none", LOGO, 5000)
-        self.assertEqual(busy.status, 1)
-        self.assertEqual(busy.problems, [
-            f"kelvara-docs: cannot open the keyword file '{windows_path(blitzmax)}/{KEYWORDS}': "
-            "Permission denied; no keywords were added".replace("\\", "/"),
-            *self.plain.problems])
-        self.assertEqual(busy.outputs, {**self.plain.outputs, KEYWORDS: before})
+    def test_a_file_held_longer_is_reported_and_kept(self):
+        for n, (held, sharing, until, problem) in enumerate(HOLDS):
+            with self.subTest(held):
+                blitzmax = self.blitzmax_in(self.work.name, f"longer{n}", old_page=True)
+                before = read(os.path.join(blitzmax, held))
+                busy = run_holding(blitzmax, held, sharing, until, 5000)
+                self.assertEqual(busy.status, 1)
+                shown = windows_path(os.path.join(blitzmax, held)).replace("\\", "/")
+                self.assertEqual(busy.problems, [f"kelvara-docs: {problem % shown}",
+                                                 *self.plain.problems])
+                self.assertEqual(busy.outputs, {**self.plain.outputs, held: before})
+                self.assertEqual(busy.doc_files, ["commands.html", "logo.png"])
 
 
 if __name__ == "__main__":
