@@ -46,7 +46,7 @@ struct ReplacementResult {
 // short; the stream's Error() then says why), closes it and moves it over
 // `path` (platform::ReplaceFile: on Windows a file that another program
 // holds is waited for). On any failure `path` keeps what it held (or stays
-// missing) and the temporary file is removed. `write` may raise nothing.
+// missing) and the temporary file is removed. `write` must not raise.
 ReplacementResult WriteReplacement(TextView path, const std::function<bool(TStream&)>& write);
 
 }  // namespace kelvara
