@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http_client.h"
@@ -29,6 +31,18 @@ std::vector<std::string> LoggedPorts() {
   return ports;
 }
 
+// The same, once at least `count` requests are logged: on a kept
+// connection the answer may arrive before nginx has logged it. Gives what
+// is logged after a few seconds at most.
+std::vector<std::string> LoggedPorts(size_t count) {
+  std::vector<std::string> ports = LoggedPorts();
+  for (int i = 0; i < 300 && ports.size() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ports = LoggedPorts();
+  }
+  return ports;
+}
+
 TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
   HttpClient client;
   const size_t before = LoggedPorts().size();
@@ -42,7 +56,7 @@ TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
   EXPECT_EQ(second.status, 200);
   EXPECT_TRUE(second.secure);
   // Port 80 answered once; both pages came over 443.
-  const std::vector<std::string> ports = LoggedPorts();
+  const std::vector<std::string> ports = LoggedPorts(before + 3);
   EXPECT_EQ(std::vector<std::string>(ports.begin() + static_cast<long>(before), ports.end()),
             (std::vector<std::string>{"80", "443", "443"}));
 }
@@ -56,14 +70,16 @@ TEST(HttpsTest, RedirectsThatAreNotFollowed) {
   // another host, and one back to plain HTTP: each page is its redirect's
   // body, reported with its status.
   const Case cases[] = {{u"RedirectAgain", 301}, {u"ToOtherHost", 301}, {u"ToPlainHttp", 302}};
+  size_t logged = LoggedPorts().size();
   for (const Case& c : cases) {
     HttpClient client;
-    const size_t before = LoggedPorts().size();
     const FetchedPage page = client.Fetch(Page(c.title));
     EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << BytesFromText(c.title);
     EXPECT_EQ(page.status, c.status) << BytesFromText(c.title);
     EXPECT_NE(page.text.find("<html>"), std::string::npos) << BytesFromText(c.title);
-    EXPECT_EQ(LoggedPorts().size(), before + 2) << BytesFromText(c.title);
+    // The move and the redirect's answer; nothing is asked for after it.
+    logged += 2;
+    EXPECT_EQ(LoggedPorts(logged).size(), logged) << BytesFromText(c.title);
   }
 }
 
