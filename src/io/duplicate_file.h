@@ -19,9 +19,9 @@ bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
 // and leaves `destination` untouched.
 ReplacementResult ReplaceByCopy(TextView source, TextView destination);
 
-// The same, as the resource streams' copy: 1 on success, 0 on failure, and
-// `*error` (when given) the system's error number of the step that failed.
-int DuplicateFile(TextView source, TextView destination, int* error = nullptr);
+// The same, as the resource streams' copy: 1 on success, 0 on failure
+// (ReplaceByCopy gives the step and the reason).
+int DuplicateFile(TextView source, TextView destination);
 
 }  // namespace kelvara
 

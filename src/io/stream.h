@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "base/text.h"
 
 namespace kelvara {
@@ -21,9 +22,9 @@ class TIO {
   // Both report whether the bytes written so far reached their target.
   virtual bool Flush() { return true; }
   virtual bool Close() { return true; }
-  // The system's error number of the first write, flush or close that
-  // failed; 0 while none has.
-  virtual int Error() const { return 0; }
+  // Why the first read, write, flush or close that failed did; success
+  // while none has. A read that finds the end of the data is no failure.
+  virtual Status status() const { return Status(); }
   virtual int64_t Read(void* buffer, int64_t count) = 0;
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
 };
