@@ -17,14 +17,17 @@
 
 namespace kelvara::platform {
 
-void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+// signal fails only for a signal that does not exist.
+void IgnoreBrokenPipe() { static_cast<void>(signal(SIGPIPE, SIG_IGN)); }
 
 void KeepFreedMemory() {
 #ifdef __GLIBC__
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Tuning only (the answer is 0 for a value refused): memory handed back
+  // early costs time, never a page.
+  static_cast<void>(mallopt(M_TRIM_THRESHOLD, 256 << 20));
   // Real pages (under 1 MB, 2 MB as text) stay in the heap; a page near the
   // size cap gets memory of its own, handed back as soon as it is freed.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  static_cast<void>(mallopt(M_MMAP_THRESHOLD, 4 << 20));
 #endif
 }
 
