@@ -29,7 +29,7 @@ class TCStream : public TStream {
   int64_t Pos() override { return _pos; }
   int64_t Size() override { return _size; }
   int64_t Seek(int64_t position) override;
-  bool Flush() override;
+  [[nodiscard]] bool Flush() override;
   bool Close() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;

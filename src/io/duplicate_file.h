@@ -11,7 +11,7 @@ namespace kelvara {
 // Copies `from` to `to` until `from` reports its end; false when `from`
 // stopped short of it. Raises TStreamWriteException when a write takes
 // nothing.
-bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
+[[nodiscard]] bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
 
 // Copies the file `source` over `destination` whole (WriteReplacement):
 // `destination` then holds either what it held before or all of `source`.

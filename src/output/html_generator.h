@@ -41,8 +41,9 @@ std::string DetailTable(const TCommand& command);
 std::string BuildReferencePage(std::string_view page_template, const CommandList& commands);
 // The same page as bytes, then CR LF, written to `stream` as it is generated
 // (ReferencePageWriter); false when a write came up short.
-bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
-                        TStream& stream, size_t piece_size = ReferencePageWriter::kPieceSize);
+[[nodiscard]] bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
+                                      TStream& stream,
+                                      size_t piece_size = ReferencePageWriter::kPieceSize);
 // Writes that page for `commands` to the file `path` whole: into a
 // temporary file beside it, as it is generated, which then replaces it
 // (WriteReplacement; on Windows a page that another program holds is

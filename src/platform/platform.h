@@ -37,7 +37,7 @@ enum class StandardStream { kOutput, kError };
 Status WriteStandard(StandardStream stream, std::string_view bytes);
 
 // One byte of standard input; false at its end or when it cannot be read.
-bool ReadInputByte(char* byte);
+[[nodiscard]] bool ReadInputByte(char* byte);
 // Standard input is a terminal (a console on Windows), not a file or pipe.
 bool InputIsTerminal();
 // The console window belongs to this process alone and closes with it, as

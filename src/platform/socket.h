@@ -75,7 +75,7 @@ class TSocket {
   bool Connected();
   // Connects to `address` (of the socket's family) and `port`, waiting up to
   // the connect time-out.
-  bool Connect(const HostAddress& address, int port);
+  [[nodiscard]] bool Connect(const HostAddress& address, int port);
 
   // A connect in parts, so that one thread can wait on several at once (the
   // address race, address_race.h). StartConnect begins it without waiting:
