@@ -92,8 +92,7 @@ TEST(HttpsTest, PagesShareAKeptConnection) {
     EXPECT_NE(page.text.find("</html>"), std::string::npos) << BytesFromText(title);
   }
   // The move on port 80, then every page on 443.
-  const std::vector<std::string> connections =
-      LoggedTlsConnections(before + 1 + std::size(titles));
+  const std::vector<std::string> connections = LoggedTlsConnections(before + 1 + std::size(titles));
   ASSERT_EQ(connections.size(), tls_before + std::size(titles));
   for (size_t i = tls_before + 1; i < connections.size(); ++i) {
     EXPECT_EQ(connections[i], connections[tls_before]) << "page " << i - tls_before;
