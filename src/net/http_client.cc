@@ -294,6 +294,9 @@ FetchedPage HttpClient::Fetch(TextView url) {
   page.failure = exchange->Failure();
   page.status = exchange->Reader().Status();
   page.retry_after = SecondsOf(exchange->Reader().RetryAfter());
+  if (page.failure.response_failure() == ResponseFailure::kUnknownCoding) {
+    page.unknown_coding = exchange->Reader().ContentEncoding().value_or("");
+  }
   page.text = exchange->Reader().TakePage();
   return page;
 }

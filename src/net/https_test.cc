@@ -61,6 +61,44 @@ TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
             (std::vector<std::string>{"80", "443", "443"}));
 }
 
+// The connection serial number nginx gave each request logged on port 443,
+// once at least `count` requests are logged in all.
+std::vector<std::string> LoggedTlsConnections(size_t count) {
+  LoggedPorts(count);
+  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/access.log");
+  std::vector<std::string> connections;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("443 ", 0) != 0) continue;
+    // The connection is the third field from the end.
+    size_t end = line.size();
+    for (int field = 0; field < 2; ++field) end = line.rfind(' ', end - 1);
+    const size_t start = line.rfind(' ', end - 1) + 1;
+    connections.push_back(line.substr(start, end - start));
+  }
+  return connections;
+}
+
+// Pages fetched one after another over HTTPS share one kept connection: one
+// handshake for them all, and the pages as the plain answers give them.
+TEST(HttpsTest, PagesShareAKeptConnection) {
+  HttpClient client;
+  const size_t before = LoggedPorts().size();
+  const size_t tls_before = LoggedTlsConnections(before).size();
+  const char16_t* titles[] = {u"AppTitle", u"CameraZoom", u"Category:Camera", u"BodyMass"};
+  for (const char16_t* title : titles) {
+    const FetchedPage page = client.Fetch(Page(title));
+    EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << BytesFromText(title);
+    EXPECT_EQ(page.status, 200) << BytesFromText(title);
+    EXPECT_NE(page.text.find("</html>"), std::string::npos) << BytesFromText(title);
+  }
+  // The move on port 80, then every page on 443.
+  const std::vector<std::string> connections = LoggedTlsConnections(before + 1 + std::size(titles));
+  ASSERT_EQ(connections.size(), tls_before + std::size(titles));
+  for (size_t i = tls_before + 1; i < connections.size(); ++i) {
+    EXPECT_EQ(connections[i], connections[tls_before]) << "page " << i - tls_before;
+  }
+}
+
 TEST(HttpsTest, RedirectsThatAreNotFollowed) {
   struct Case {
     const char16_t* title;
