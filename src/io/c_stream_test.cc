@@ -4,6 +4,7 @@
 
 #include "io/stream_factory.h"
 #include "support/temp_folder.h"
+#include "support/wine.h"
 
 namespace kelvara {
 namespace {
@@ -168,7 +169,8 @@ TEST_F(FileStreamTest, AFailedReadGivesItsReason) {
   auto memory = OpenSeekableForReading(u"/proc/self/mem");
   ASSERT_TRUE(memory);
   EXPECT_EQ(memory->Read(buffer, sizeof buffer), 0);
-  EXPECT_EQ(memory->status(), Status::FileError(EIO));
+  // Linux answers EIO; Wine, reading the file for a Windows program, EINVAL.
+  EXPECT_EQ(memory->status(), Status::FileError(testing::RunsUnderWine() ? EINVAL : EIO));
 }
 
 // A handler of the tests' own: it serves "test" and counts the requests.
