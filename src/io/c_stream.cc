@@ -45,7 +45,7 @@ TCStream::TCStream(std::FILE* file, int mode) : _cstream(file), _mode(mode) {
 
 TCStream::~TCStream() {
   // Whoever needs to know that the last bytes reached the file closes the
-  // stream first and asks; status() keeps the answer either way.
+  // stream first and looks at the answer.
   static_cast<void>(Close());
 }
 
