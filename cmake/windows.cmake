@@ -126,6 +126,13 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py --only WholeJobTest.test_the_whole_job
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  # Another program holds the reference page or the keyword file for a
+  # moment, then for longer than the program waits (kelvara-hold-file).
+  add_executable(kelvara-hold-file tests/windows/hold_file.cc)
+  add_test(NAME windows_busy_file
+           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
+                   ${top}/tests/windows/busy_file_test.py $<TARGET_FILE:kelvara-docs>
+                   $<TARGET_FILE:kelvara-hold-file>)
   add_test(NAME windows_refused_certificate
            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py --only RefusedWikiTest
@@ -151,7 +158,7 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh --proxy ${own_wine} ${python} ${whole_job}
                    --registry-proxy 127.0.0.1:3128 ${programs})
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
-                       windows_https windows_refused_certificate windows_ipv6
+                       windows_https windows_refused_certificate windows_busy_file windows_ipv6
                        windows_address_race windows_proxy windows_registry_proxy
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources

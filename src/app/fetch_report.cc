@@ -67,6 +67,9 @@ std::string FailuresSaid(const std::map<std::string, size_t>& by_failure) {
 }  // namespace
 
 void FetchReport::Add(const FetchedPage& page, PageRole role) {
+  // A page that was never asked for (a link off the wiki's host) tells
+  // nothing about the wiki.
+  if (FateOf(page) == PageFate::kNotAsked) return;
   Tally* tally = role == PageRole::kCategory  ? &categories_
                  : role == PageRole::kCommand ? &commands_
                                               : nullptr;

@@ -83,7 +83,11 @@ std::string ReasonOf(const FetchedPage& page) {
         default: reason = "the receive failed before the server closed the connection";
       }
       break;
-    case FetchOutcome::kUnreadable: reason = page.failure.Reason(); break;
+    case FetchOutcome::kUnreadable:
+      // The answer's own fault, whatever carried it.
+      reason = page.failure.Reason();
+      if (!page.unknown_coding.empty()) reason += " (" + page.unknown_coding + ")";
+      return reason;
     case FetchOutcome::kComplete:
     case FetchOutcome::kTooLarge:
     case FetchOutcome::kProxyRefused:

@@ -49,6 +49,9 @@ struct FetchedPage {
   int status = 0;  // of the status line; 0 when there was none
   // A Retry-After header in seconds, as the answer gave it.
   std::optional<int> retry_after;
+  // The answer's Content-Encoding when it names a coding the tool cannot
+  // read (kUnreadable), as the answer wrote it.
+  std::string unknown_coding;
   int tries = 1;  // counted by the page fetcher
 
   // Whole, with status 200.

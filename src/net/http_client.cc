@@ -226,7 +226,7 @@ std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> c
                                                    ResponseMode mode) {
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
-  static_cast<void>(connection->Send(request.data(), static_cast<int64_t>(request.size())));
+  connection->Send(request.data(), static_cast<int64_t>(request.size())).IgnoreError();
   auto exchange =
       std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode);
   exchange->ReadHead();
@@ -291,6 +291,9 @@ FetchedPage HttpClient::Fetch(TextView url) {
   page.failure = exchange->Failure();
   page.status = exchange->Reader().Status();
   page.retry_after = SecondsOf(exchange->Reader().RetryAfter());
+  if (page.failure.response_failure() == ResponseFailure::kUnknownCoding) {
+    page.unknown_coding = exchange->Reader().ContentEncoding().value_or("");
+  }
   page.text = exchange->Reader().TakePage();
   return page;
 }

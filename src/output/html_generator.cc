@@ -1,25 +1,31 @@
 #include "output/html_generator.h"
 
-#include <cerrno>
+#include <algorithm>
 
 #include "commands/command.h"
 #include "commands/wiki.h"
-#include "io/c_stream.h"
 #include "io/paths.h"
+#include "io/replacement.h"
 #include "io/stream_factory.h"
 #include "output/problem.h"
-#include "platform/platform.h"
 
 namespace kelvara {
 
-std::optional<std::string> THTMLGenerator::LoadTemplate(int* error) {
-  const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath, error);
-  if (!stream) return std::nullopt;
-  const int64_t size = stream->Size() - stream->Pos();
-  std::string page(static_cast<size_t>(size), '\0');
-  stream->ReadBytes(page.data(), size);
-  stream->Close();
-  return page;
+Status THTMLGenerator::LoadTemplate(std::string* page_template) {
+  std::unique_ptr<TStream> stream;
+  const Status opened = OpenSeekableForReading(kTemplatePath, &stream);
+  if (!opened.ok()) return opened;
+  std::string& page = *page_template;
+  page.assign(static_cast<size_t>(std::max<int64_t>(stream->Size() - stream->Pos(), 0)), '\0');
+  size_t done = 0;
+  while (done < page.size()) {
+    const int64_t n = stream->Read(page.data() + done, static_cast<int64_t>(page.size() - done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  page.resize(done);
+  static_cast<void>(stream->Close());  // a reader's close loses nothing: its bytes are read
+  return stream->status();
 }
 
 namespace {
@@ -74,49 +80,41 @@ bool WriteReferencePage(std::string_view page_template, const CommandList& comma
   return writer.Write(page_template, stream);
 }
 
-namespace {
-
-// Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, std::string_view page_template, const CommandList& command_list,
-               Problems& problems) {
-  const Text part = Text(path) + u".part";
-  int error = 0;
-  const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
-  if (!stream) {
-    const bool no_folder = PathKind(DirectoryPart(path)) != 2;
-    ReportFileProblem(problems, "cannot write the reference page", path, error,
-                      no_folder ? "; the Kelvara engine module must be installed in "
-                                  "mod/kelvara.mod/engine.mod of the BlitzMax folder"
-                                : "");
-    return;
-  }
-  bool written = WriteReferencePage(page_template, command_list, *stream);
-  written = stream->Close() && written;
-  const Text native_part = ReplaceAll(part, u"\\", u"/");
-  if (!written) {
-    platform::RemoveFile(native_part);
-    ReportFileProblem(problems, "cannot write the reference page", path,
-                      stream->Error() != 0 ? stream->Error() : EIO,
-                      "; the previous page was left as it was");
-    return;
-  }
-  if (!platform::ReplaceFile(native_part, ReplaceAll(path, u"\\", u"/"), &error)) {
-    platform::RemoveFile(native_part);
-    ReportFileProblem(problems, "cannot replace the reference page", path, error, "");
+void WriteReferencePageFile(TextView path, std::string_view page_template,
+                            const CommandList& commands, Problems& problems) {
+  const ReplacementResult written = WriteReplacement(
+      path, [&](TStream& stream) { return WriteReferencePage(page_template, commands, stream); });
+  const Status& failure = written.status;
+  switch (written.failed) {
+    case ReplacementStep::kNone: return;
+    case ReplacementStep::kCreate:
+      ReportFileProblem(problems, "cannot write the reference page", path, failure,
+                        PathKind(DirectoryPart(path)) != 2
+                            ? "; the Kelvara engine module must be installed in "
+                              "mod/kelvara.mod/engine.mod of the BlitzMax folder"
+                            : "");
+      return;
+    case ReplacementStep::kSource:  // the page has no source file: not met here
+    case ReplacementStep::kWrite:
+      ReportFileProblem(problems, "cannot write the reference page", path, failure,
+                        "; the previous page was left as it was");
+      return;
+    case ReplacementStep::kMove:
+      ReportFileProblem(problems, "cannot replace the reference page", path, failure,
+                        "; the previous page was left as it was");
+      return;
   }
 }
 
-}  // namespace
-
 int THTMLGenerator::Generate(TextView path, const CommandList& command_list, Problems& problems) {
-  int error = 0;
-  const std::optional<std::string> page_template = LoadTemplate(&error);
-  if (!page_template) {
-    ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), error,
+  std::string page_template;
+  const Status loaded = LoadTemplate(&page_template);
+  if (!loaded.ok()) {
+    ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), loaded,
                       "; the reference page was not written");
     return 0;
   }
-  WritePage(path, *page_template, command_list, problems);
+  WriteReferencePageFile(path, page_template, command_list, problems);
   return 0;
 }
 

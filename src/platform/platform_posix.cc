@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
@@ -8,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,14 +17,17 @@
 
 namespace kelvara::platform {
 
-void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+// signal fails only for a signal that does not exist.
+void IgnoreBrokenPipe() { static_cast<void>(signal(SIGPIPE, SIG_IGN)); }
 
 void KeepFreedMemory() {
 #ifdef __GLIBC__
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Tuning only (the answer is 0 for a value refused): memory handed back
+  // early costs time, never a page.
+  static_cast<void>(mallopt(M_TRIM_THRESHOLD, 256 << 20));
   // Real pages (under 1 MB, 2 MB as text) stay in the heap; a page near the
   // size cap gets memory of its own, handed back as soon as it is freed.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  static_cast<void>(mallopt(M_MMAP_THRESHOLD, 4 << 20));
 #endif
 }
 
@@ -48,17 +52,20 @@ Text CurrentFolder() {
   return TextFromUtf8(buffer.data());
 }
 
-bool ChangeFolder(TextView path) { return chdir(Utf8FromText(path).c_str()) == 0; }
+Status ChangeFolder(TextView path) {
+  return chdir(Utf8FromText(path).c_str()) == 0 ? Status() : Status::FileError(errno);
+}
 
-bool WriteStandard(StandardStream stream, std::string_view bytes) {
+Status WriteStandard(StandardStream stream, std::string_view bytes) {
   const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return Status::FileError(errno);
+    if (n == 0) return Status::FileError(EIO);  // a stream that takes nothing
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return Status();
 }
 
 bool ReadInputByte(char* byte) {
@@ -92,29 +99,95 @@ int StatKind(TextView path) {
   return 0;
 }
 
-void CreateFolder(TextView path) { mkdir(Utf8FromText(path).c_str(), 0777); }
+Status CreateFolder(TextView path) {
+  return mkdir(Utf8FromText(path).c_str(), 0777) == 0 ? Status() : Status::FileError(errno);
+}
 
-std::FILE* OpenFile(TextView path, const char* mode) {
-  std::FILE* file = std::fopen(Utf8FromText(path).c_str(), mode);
-  if (file == nullptr) return nullptr;
+Status OpenFile(TextView path, const char* mode, std::FILE** file) {
+  std::FILE* opened = std::fopen(Utf8FromText(path).c_str(), mode);
+  if (opened == nullptr) return Status::FileError(errno);
   struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
+  if (fstat(fileno(opened), &status) == 0 && S_ISDIR(status.st_mode)) {
+    // Opened for reading only ("rb"; a folder refuses writing): nothing to lose.
+    static_cast<void>(std::fclose(opened));
+    return Status::FileError(EISDIR);
   }
-  return file;
+  *file = opened;
+  return Status();
 }
 
-bool ReplaceFile(TextView from, TextView to, int* error) {
-  if (std::rename(Utf8FromText(from).c_str(), Utf8FromText(to).c_str()) == 0) return true;
-  *error = errno;
-  return false;
+Status ReplaceFile(TextView from, TextView to) {
+  if (std::rename(Utf8FromText(from).c_str(), Utf8FromText(to).c_str()) == 0) return Status();
+  return Status::FileError(errno);
 }
 
-bool RemoveFile(TextView path) { return unlink(Utf8FromText(path).c_str()) == 0; }
+Status RemoveFile(TextView path) {
+  return unlink(Utf8FromText(path).c_str()) == 0 ? Status() : Status::FileError(errno);
+}
 
-std::string ErrorText(int error) { return std::strerror(error); }
+Status ListFolder(TextView folder, std::vector<Text>* names) {
+  DIR* listing = opendir(Utf8FromText(folder).c_str());
+  if (listing == nullptr) return Status::FileError(errno);
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(TextFromUtf8(name));
+  }
+  const int error = errno;
+  static_cast<void>(closedir(listing));  // a listing's close loses nothing: the names are read
+  return error == 0 ? Status() : Status::FileError(error);
+}
+
+Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
+  const int fd = open(Utf8FromText(path).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Status::FileError(errno);
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const int error = errno;
+    static_cast<void>(close(fd));  // nothing was written to it; fstat's reason is the one
+    return Status::FileError(error);
+  }
+  *file = fd;
+  *size = status.st_size;
+  return Status();
+}
+
+Status ReadFileAt(FileHandle file, int64_t offset, char* buffer, size_t count, size_t* read) {
+  ssize_t n;
+  do {
+    n = pread(static_cast<int>(file), buffer, count, offset);
+  } while (n < 0 && errno == EINTR);
+  *read = n > 0 ? static_cast<size_t>(n) : 0;
+  return n < 0 ? Status::FileError(errno) : Status();
+}
+
+Status WriteFileAt(FileHandle file, int64_t offset, std::string_view bytes, size_t* written) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    const ssize_t n = pwrite(static_cast<int>(file), bytes.data() + *written,
+                             bytes.size() - *written, offset + static_cast<int64_t>(*written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FileError(errno);
+    if (n == 0) return Status::FileError(ENOSPC);  // a file system that takes nothing
+    *written += static_cast<size_t>(n);
+  }
+  return Status();
+}
+
+Status TruncateFile(FileHandle file, int64_t size) {
+  int result;
+  do {
+    result = ftruncate(static_cast<int>(file), size);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? Status() : Status::FileError(errno);
+}
+
+Status CloseFile(FileHandle file) {
+  // After EINTR the descriptor is closed all the same (Linux): never again.
+  if (close(static_cast<int>(file)) == 0 || errno == EINTR) return Status();
+  return Status::FileError(errno);
+}
 
 // No folder dialog here: the host asks on standard input.
 std::optional<Text> ShowFolderDialog(TextView, TextView) { return std::nullopt; }

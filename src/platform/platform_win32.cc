@@ -64,6 +64,46 @@ int ErrnoOf(DWORD error) {
   }
 }
 
+bool IsFolder(const std::wstring& native) {
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Failures that another program's hold on a file gives, which pass when it
+// lets go.
+bool IsBusy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+constexpr int kBusyWaitMilliseconds = 2000;
+
+// Calls `attempt` (true on success, the system's last error set on failure)
+// until it succeeds, fails for another reason than a busy file, or 2 s of
+// waits have passed: 50, 100, 200, 400, 800 ms, then what is left. The last
+// try's error, or ERROR_SUCCESS.
+template <class Attempt>
+DWORD WhileBusy(Attempt attempt) {
+  int waited = 0;
+  for (int wait = 50;; wait *= 2) {
+    if (attempt()) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    if (!IsBusy(error) || waited >= kBusyWaitMilliseconds) return error;
+    const int step = std::min(wait, kBusyWaitMilliseconds - waited);
+    Sleep(static_cast<DWORD>(step));
+    waited += step;
+  }
+}
+
+// The position of a read or write on a handle opened without
+// FILE_FLAG_OVERLAPPED: the call still completes before it returns.
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
 HANDLE StandardHandle(DWORD which) {
   const HANDLE handle = GetStdHandle(which);
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
@@ -76,7 +116,8 @@ bool IsConsole(HANDLE handle) {
 
 UINT console_code_page = 0;
 
-void RestoreConsoleCodePage() { SetConsoleOutputCP(console_code_page); }
+// At exit there is nothing left to tell about a code page that stays.
+void RestoreConsoleCodePage() { static_cast<void>(SetConsoleOutputCP(console_code_page)); }
 
 // A console shows the lines' UTF-8 bytes as the characters they encode; the
 // console's own code page comes back when the process ends.
@@ -87,7 +128,9 @@ void UseUtf8Console() {
   }
   console_code_page = GetConsoleOutputCP();
   if (console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-    std::atexit(RestoreConsoleCodePage);
+    // Without the handler the console keeps UTF-8 after the run: text shows
+    // as the run showed it.
+    static_cast<void>(std::atexit(RestoreConsoleCodePage));
   }
 }
 
@@ -102,7 +145,8 @@ std::wstring AbsoluteFolder(TextView path) {
 
 int CALLBACK PreselectFolder(HWND dialog, UINT message, LPARAM, LPARAM folder) {
   if (message == BFFM_INITIALIZED && folder != 0) {
-    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
+    // The message has no answer; a folder it cannot select leaves none selected.
+    static_cast<void>(SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder));
   }
   return 0;
 }
@@ -123,7 +167,8 @@ Text BrowseForFolder(TextView title, TextView path) {
     info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
   }
   const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-  if (focus != nullptr) SetFocus(focus);
+  // Focus that cannot be given back stays where the dialog left it.
+  if (focus != nullptr) static_cast<void>(SetFocus(focus));
 
   Text folder;
   if (chosen != nullptr) {
@@ -160,25 +205,29 @@ Text CurrentFolder() {
   return PortablePath(std::wstring_view(buffer.data(), n));
 }
 
-bool ChangeFolder(TextView path) { return SetCurrentDirectoryW(NativePath(path).c_str()) != 0; }
+Status ChangeFolder(TextView path) {
+  if (SetCurrentDirectoryW(NativePath(path).c_str())) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
 
-bool WriteStandard(StandardStream stream, std::string_view bytes) {
+Status WriteStandard(StandardStream stream, std::string_view bytes) {
   static const bool console_ready = (UseUtf8Console(), true);
   (void)console_ready;
   const HANDLE handle =
       StandardHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr) return false;
+  if (handle == nullptr) return Status::FileError(EBADF);
   // WriteFile passes the bytes as they are; the C library's text mode would
   // turn the line ends' LF into CR LF.
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      return false;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+      return Status::FileError(ErrnoOf(GetLastError()));
     }
+    if (written == 0) return Status::FileError(EIO);  // a stream that takes nothing
     bytes.remove_prefix(written);
   }
-  return true;
+  return Status();
 }
 
 bool ReadInputByte(char* byte) {
@@ -221,32 +270,121 @@ int StatKind(TextView path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
 }
 
-void CreateFolder(TextView path) { CreateDirectoryW(NativePath(path).c_str(), nullptr); }
+Status CreateFolder(TextView path) {
+  if (CreateDirectoryW(NativePath(path).c_str(), nullptr)) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
 
-std::FILE* OpenFile(TextView path, const char* mode) {
+Status OpenFile(TextView path, const char* mode, std::FILE** file) {
   const std::wstring native = NativePath(path);
   // As on POSIX, a folder opened as a file says so (Windows itself would
   // answer "Permission denied").
-  const DWORD attributes = GetFileAttributesW(native.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    errno = EISDIR;
-    return nullptr;
-  }
+  if (IsFolder(native)) return Status::FileError(EISDIR);
   const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  return _wfopen(native.c_str(), wide_mode.c_str());
+  std::FILE* opened = _wfopen(native.c_str(), wide_mode.c_str());
+  if (opened == nullptr) return Status::FileError(errno);
+  *file = opened;
+  return Status();
 }
 
-bool ReplaceFile(TextView from, TextView to, int* error) {
-  if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return true;
+Status ReplaceFile(TextView from, TextView to) {
+  const std::wstring source = NativePath(from);
+  const std::wstring target = NativePath(to);
+  // A folder refuses the move with "access denied", which would be waited
+  // out in vain.
+  if (IsFolder(target)) return Status::FileError(EISDIR);
+  const DWORD error = WhileBusy([&] {
+    return MoveFileExW(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
+  return error == ERROR_SUCCESS ? Status() : Status::FileError(ErrnoOf(error));
+}
+
+Status RemoveFile(TextView path) {
+  const std::wstring native = NativePath(path);
+  const DWORD error = WhileBusy([&] { return DeleteFileW(native.c_str()) != 0; });
+  return error == ERROR_SUCCESS ? Status() : Status::FileError(ErrnoOf(error));
+}
+
+Status ListFolder(TextView folder, std::vector<Text>* names) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE listing = FindFirstFileW((NativePath(folder) + L"\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return Status::FileError(ErrnoOf(GetLastError()));
+  names->clear();
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names->push_back(FromWide(name));
+  } while (FindNextFileW(listing, &entry));
+  const DWORD error = GetLastError();
+  static_cast<void>(FindClose(listing));  // a listing's close loses nothing: the names are read
+  return error == ERROR_NO_MORE_FILES ? Status() : Status::FileError(ErrnoOf(error));
+}
+
+Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
+  const std::wstring native = NativePath(path);
+  if (IsFolder(native)) return Status::FileError(EISDIR);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD error = WhileBusy([&] {
+    handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (error != ERROR_SUCCESS) return Status::FileError(ErrnoOf(error));
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(handle, &bytes)) {
+    const DWORD size_error = GetLastError();
+    // Nothing was written to it; the size's reason is the one.
+    static_cast<void>(CloseHandle(handle));
+    return Status::FileError(ErrnoOf(size_error));
   }
-  *error = ErrnoOf(GetLastError());
-  return false;
+  *file = reinterpret_cast<FileHandle>(handle);
+  *size = bytes.QuadPart;
+  return Status();
 }
 
-bool RemoveFile(TextView path) { return DeleteFileW(NativePath(path).c_str()) != 0; }
+Status ReadFileAt(FileHandle file, int64_t offset, char* buffer, size_t count, size_t* read) {
+  OVERLAPPED at = At(offset);
+  DWORD n = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+  *read = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, chunk, &n, &at)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? Status() : Status::FileError(ErrnoOf(error));
+  }
+  *read = n;
+  return Status();
+}
 
-std::string ErrorText(int error) { return std::strerror(error); }
+Status WriteFileAt(FileHandle file, int64_t offset, std::string_view bytes, size_t* written) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    OVERLAPPED at = At(offset + static_cast<int64_t>(*written));
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - *written, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes.data() + *written, chunk, &n, &at)) {
+      *written += n;
+      return Status::FileError(ErrnoOf(GetLastError()));
+    }
+    if (n == 0) return Status::FileError(ENOSPC);
+    *written += n;
+  }
+  return Status();
+}
+
+Status TruncateFile(FileHandle file, int64_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(file);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return Status::FileError(ErrnoOf(GetLastError()));
+  }
+  return Status();
+}
+
+Status CloseFile(FileHandle file) {
+  if (CloseHandle(reinterpret_cast<HANDLE>(file))) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
 
 std::optional<Text> ShowFolderDialog(TextView title, TextView path) {
   return BrowseForFolder(title, path);
