@@ -17,6 +17,8 @@ import sys
 import tempfile
 import unittest
 
+import wiki_log
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SERVE = os.path.join(TOP, "tests", "with-sample-wiki.sh")
 BINARY = None
@@ -130,9 +132,12 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual(ports.count("80"), 1)
         self.assertEqual(ports.count("443"), len(self.plain.access_log))
         self.assertLessEqual(most_at_once(run.access_log, 443), 4)
-        # After the first full handshakes, sessions are resumed.
-        resumed = [line for line in run.access_log if line.split(" ")[3] == "r"]
-        self.assertGreater(len(resumed), len(ports) * 3 // 4)
+        # The first connection's full handshake is the only one: every later
+        # connection resumes a session (over a kept connection, its requests
+        # with it).
+        on_443 = wiki_log.connections(wiki_log.access_log(run.access_log), 443)
+        self.assertEqual([serial for serial, requests in on_443.items()
+                          if not requests[0].resumed], [min(on_443)])
 
     def test_refused_certificates_change_nothing(self):
         cases = [("self-signed", b"the certificate is not trusted (self-signed)"),
