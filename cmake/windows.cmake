@@ -126,6 +126,13 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py --only WholeJobTest.test_the_whole_job
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  # Another program holds the reference page or the keyword file for a
+  # moment, then for longer than the program waits (kelvara-hold-file).
+  add_executable(kelvara-hold-file tests/windows/hold_file.cc)
+  add_test(NAME windows_busy_file
+           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
+                   ${top}/tests/windows/busy_file_test.py $<TARGET_FILE:kelvara-docs>
+                   $<TARGET_FILE:kelvara-hold-file>)
   add_test(NAME windows_refused_certificate
            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py --only RefusedWikiTest
@@ -142,7 +149,8 @@ function(kelvara_windows_tests)
     list(APPEND keepalive_tests windows_https_keepalive_${server})
   endforeach()
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
-                       windows_https windows_refused_certificate ${keepalive_tests}
+                       windows_https windows_refused_certificate windows_busy_file
+                       ${keepalive_tests}
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh cmake ninja-build g++ libssl-dev zlib1g-dev openssl libgtest-dev \
-  libbenchmark-dev python3 nginx-light iproute2 chromium libclang-rt-14-dev \
+  libbenchmark-dev python3 nginx-light iproute2 strace chromium libclang-rt-14-dev \
   mediawiki php-fpm php-sqlite3 php-apcu python3-pygments
 # The browser test runs on Node.js 18 or newer (Debian 12's own nodejs is 18).
 command -v node >/dev/null && command -v npm >/dev/null || scripts/install-deps.sh nodejs npm

@@ -132,10 +132,11 @@ class NetworkTest(unittest.TestCase):
         self.assertEqual(ports.count("80"), 1)
         self.assertEqual(ports.count("443"), len(self.plain.access_log))
         self.assertLessEqual(most_at_once(run.access_log, 443), 4)
-        # The first connection's full handshake is the only one: every later
-        # connection resumes a session (over a kept connection, its requests
-        # with it).
+        # The pages share kept connections: one handshake for each of the
+        # fetcher's four, as nginx keeps every connection open; the first
+        # is the only full one, the others resume its session.
         on_443 = wiki_log.connections(wiki_log.access_log(run.access_log), 443)
+        self.assertLessEqual(len(on_443), wiki_log.MOST_CONNECTIONS)
         self.assertEqual([serial for serial, requests in on_443.items()
                           if not requests[0].resumed], [min(on_443)])
 

@@ -64,3 +64,9 @@ set_tests_properties(mediawiki PROPERTIES LABELS mediawiki)
 add_test(NAME todays_markup_wiki
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/todays_markup_wiki_test.py
                  $<TARGET_FILE:kelvara-docs>)
+# Nothing half-written: a full disk (a tmpfs over each output folder) and
+# runs killed at chosen points of the output phase (by strace) leave each
+# output as it was or as the run meant it.
+add_test(NAME output_faults
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/output_faults_test.py
+                 $<TARGET_FILE:kelvara-docs>)

@@ -145,7 +145,7 @@ class Walk {
   bool KeepMember() {
     auto [page, read] = fetcher_.Next();
     TCommand& command = *read.command;
-    if (page.outcome != FetchOutcome::kNotAsked) report_.Add(page, PageRole::kCommand);
+    report_.Add(page, PageRole::kCommand);
     if (IsCommandName(command.Name)) {
       records_bytes_ += command.HeldBytes();
       if (records_bytes_ > budget_) {

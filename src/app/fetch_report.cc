@@ -45,7 +45,8 @@ std::string FailureOf(const FetchedPage& page) {
     case PageFate::kTooLarge: return "passed the size cap";
     case PageFate::kRefusedTls: return "failed over TLS (" + ReasonOf(page) + ")";
     case PageFate::kUnreachable:
-    case PageFate::kBroken: return "could not be fetched (" + ReasonOf(page) + ")";
+    case PageFate::kBroken:
+    case PageFate::kUnreadable: return "could not be fetched (" + ReasonOf(page) + ")";
   }
   return "";
 }
@@ -65,6 +66,9 @@ std::string FailuresSaid(const std::map<std::string, size_t>& by_failure) {
 }  // namespace
 
 void FetchReport::Add(const FetchedPage& page, PageRole role) {
+  // A page that was never asked for (a link off the wiki's host) tells
+  // nothing about the wiki.
+  if (FateOf(page) == PageFate::kNotAsked) return;
   Tally* tally = role == PageRole::kCategory  ? &categories_
                  : role == PageRole::kCommand ? &commands_
                                               : nullptr;
@@ -86,6 +90,7 @@ void FetchReport::Add(const FetchedPage& page, PageRole role) {
       return;
     case PageFate::kUnreachable:
     case PageFate::kBroken:
+    case PageFate::kUnreadable:
       not_fetched_.push_back(Shown(page.url) + " (" + ReasonOf(page) +
                              (page.tries > 1 ? "; " + std::to_string(page.tries) + " tries" : "") +
                              ")");

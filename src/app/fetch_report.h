@@ -26,6 +26,8 @@ class FetchReport {
   // Each list names at most this many addresses, then "and N more".
   static constexpr size_t kAddressesShown = 10;
 
+  // Counts the page and lists it when it failed; a page never asked for
+  // (kNotAsked) is left out.
   void Add(const FetchedPage& page, PageRole role);
   // A command page that gave no command name: told when it answered 200,
   // since its markup was then not understood (other pages are told by Add).

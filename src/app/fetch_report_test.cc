@@ -23,6 +23,15 @@ FetchedPage RefusedOverTls(const std::string& title, TlsFailure failure) {
   return page;
 }
 
+FetchedPage Unreadable(const std::string& title, ResponseFailure failure, const std::string& coding,
+                       int tries) {
+  FetchedPage page = Page(title, FetchOutcome::kUnreadable, 200, SocketFailure::kNone, tries);
+  page.failure = Status::Response(failure);
+  page.unknown_coding = coding;
+  page.secure = true;
+  return page;
+}
+
 std::string Shown(const std::string& title) {
   return "http://wiki.test/wiki/index.php?title=" + title;
 }
@@ -50,13 +59,20 @@ TEST(FetchReportTest, ListsEachKindOfTroubleOnItsOwnLine) {
       RefusedOverTls("SelfSigned", TlsFailure::kSelfSigned),
       RefusedOverTls("AlsoSelfSigned", TlsFailure::kSelfSigned),
       RefusedOverTls("Expired", TlsFailure::kExpired),
+      Unreadable("Corrupt", ResponseFailure::kCorrupt, "", 3),
+      Unreadable("Brotli", ResponseFailure::kUnknownCoding, "br", 1),
+      Page("Short", FetchOutcome::kCutShort, 200),
+      Page("Away", FetchOutcome::kNotAsked, 0),  // never asked for: not told
   };
   for (const FetchedPage& page : pages) report.Add(page, PageRole::kCommand);
   const std::vector<std::string> expected = {
-      "3 pages could not be fetched: " + Shown("Refused") +
+      "6 pages could not be fetched: " + Shown("Refused") +
           " (the connection was refused; 3 tries), " + Shown("Stalled") +
           " (the receive timed out before the server closed the connection), " + Shown("HungUp") +
-          " (the connection closed before a status line arrived)",
+          " (the connection closed before a status line arrived), " + Shown("Corrupt") +
+          " (the page's compressed data is corrupt; 3 tries), " + Shown("Brotli") +
+          " (the page comes in a coding the tool cannot read (br)), " + Shown("Short") +
+          " (the connection closed before the page was whole)",
       "wiki.test: the certificate has expired or is not valid yet; " + Shown("Expired") +
           " not fetched",
       "wiki.test: the certificate is not trusted (self-signed); " + Shown("SelfSigned") + ", " +

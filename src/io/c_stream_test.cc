@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "io/duplicate_file.h"
 #include "io/stream_factory.h"
 #include "support/temp_folder.h"
 
@@ -123,33 +122,10 @@ TEST_F(FileStreamTest, WriteBytesOnAReadOnlyStreamRaises) {
   EXPECT_THROW(stream->WriteBytes("x", 1), TStreamWriteException);
 }
 
-TEST_F(FileStreamTest, DuplicateFile) {
-  std::string logo(10000, '\0');
-  for (size_t i = 0; i < logo.size(); ++i) logo[i] = static_cast<char>(i * 7);
-  Put("logo.png", logo);
-  Put("old.png", "previous");
-  Put("empty", "");
-  EXPECT_EQ(DuplicateFile(At("logo.png"), At("old.png")), 1);
-  EXPECT_EQ(Get("old.png"), logo);
-  EXPECT_EQ(DuplicateFile(At("empty"), At("copy")), 1);
-  EXPECT_EQ(Get("copy"), "");
-  int error = 0;
-  EXPECT_EQ(DuplicateFile(At("missing"), At("never"), &error), 0);
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_FALSE(fs::exists(dir_ / "never"));
-  error = 0;
-  EXPECT_EQ(DuplicateFile(At("logo.png"), At("no/folder/logo.png"), &error), 0);
-  EXPECT_EQ(error, ENOENT);
-}
-
-// A device that takes no byte: the copy fails with the device's reason, and
-// so does a stream's own write.
-TEST_F(FileStreamTest, AFullDeviceGivesItsErrorWithTheResult) {
+// A device that takes no byte: a stream's write fails with the device's
+// reason.
+TEST_F(FileStreamTest, AFullDeviceGivesItsError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  Put("logo.png", std::string(10000, 'x'));
-  int error = 0;
-  EXPECT_EQ(DuplicateFile(At("logo.png"), u"/dev/full", &error), 0);
-  EXPECT_EQ(error, ENOSPC);
   auto stream = OpenSeekableForWriting(u"/dev/full");
   ASSERT_TRUE(stream);
   stream->WriteLine(Text(10000, u'y'));

@@ -3,16 +3,24 @@
 
 #include <cstdint>
 
+#include "io/replacement.h"
 #include "io/stream.h"
 
 namespace kelvara {
 
-// Copies `from` to `to` until `from` reports its end.
-void PumpStream(TStream& from, TStream& to, int64_t buffer_size);
+// Copies `from` to `to` until `from` reports its end; false when `from`
+// stopped short of it. Raises TStreamWriteException when a write takes
+// nothing.
+bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
 
-// Copies a file: 1 on success, 0 when the source cannot be read, the
-// destination cannot be made, or a write takes nothing; `*error` (when
-// given) then gets the system's error number of the step that failed.
+// Copies the file `source` over `destination` whole (WriteReplacement):
+// `destination` then holds either what it held before or all of `source`.
+// A source that cannot be opened or read fails with ReplacementStep::kSource
+// and leaves `destination` untouched.
+ReplacementResult ReplaceByCopy(TextView source, TextView destination);
+
+// The same, as the resource streams' copy: 1 on success, 0 on failure, and
+// `*error` (when given) the system's error number of the step that failed.
 int DuplicateFile(TextView source, TextView destination, int* error = nullptr);
 
 }  // namespace kelvara

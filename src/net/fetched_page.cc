@@ -12,6 +12,7 @@ PageFate FateOf(const FetchedPage& page) {
     case FetchOutcome::kNoConnection: return PageFate::kUnreachable;
     case FetchOutcome::kNoStatusLine:
     case FetchOutcome::kCutShort: return PageFate::kBroken;
+    case FetchOutcome::kUnreadable: return PageFate::kUnreadable;
     case FetchOutcome::kNotAsked: return PageFate::kNotAsked;
   }
   return PageFate::kBroken;
@@ -36,10 +37,21 @@ std::string ReasonOf(const FetchedPage& page) {
       reason = "the connection closed before a status line arrived";
       break;
     case FetchOutcome::kCutShort:
-      reason = page.failure.socket_failure() == SocketFailure::kTimedOut
-                   ? "the receive timed out before the server closed the connection"
-                   : "the receive failed before the server closed the connection";
+      switch (page.failure.socket_failure()) {
+        case SocketFailure::kNone:
+          reason = "the connection closed before the page was whole";
+          break;
+        case SocketFailure::kTimedOut:
+          reason = "the receive timed out before the server closed the connection";
+          break;
+        default: reason = "the receive failed before the server closed the connection";
+      }
       break;
+    case FetchOutcome::kUnreadable:
+      // The answer's own fault, whatever carried it.
+      reason = page.failure.Reason();
+      if (!page.unknown_coding.empty()) reason += " (" + page.unknown_coding + ")";
+      return reason;
     case FetchOutcome::kComplete:
     case FetchOutcome::kTooLarge:
     case FetchOutcome::kNotAsked: return "";

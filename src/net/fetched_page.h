@@ -11,13 +11,15 @@ namespace kelvara {
 
 // How a fetch ended.
 enum class FetchOutcome {
-  kComplete,      // the server closed the connection after its response
+  kComplete,      // the response arrived whole
   kNoAddress,     // the host name does not resolve
   kNoConnection,  // no connection could be made (`failure` says why)
   kNoStatusLine,  // the connection closed before a status line arrived
-  kCutShort,      // a receive failed or timed out before the server closed
+  kCutShort,      // a receive failed or timed out, or the connection closed,
+                  // before the response was whole
   kTooLarge,      // the body passed the size cap; the rest was not read
   kNoTls,         // the TLS handshake failed or the certificate was refused
+  kUnreadable,    // the response's framing or coding could not be read
   kNotAsked,      // not fetched at all: an address off the wiki's host
 };
 
@@ -27,13 +29,17 @@ struct FetchedPage {
   Text url;  // host + target, as asked for
   std::string text;
   FetchOutcome outcome = FetchOutcome::kComplete;
-  // Why it failed: the socket's reason for kNoConnection and kCutShort, the
-  // TLS layer's for kNoTls; success otherwise.
+  // Why it failed: the socket's reason for kNoConnection and kCutShort (none
+  // when the connection closed early), the TLS layer's for kNoTls, the
+  // reader's for kUnreadable; success otherwise.
   Status failure;
   bool secure = false;  // the last try went over HTTPS
   int status = 0;       // of the status line; 0 when there was none
   // A Retry-After header in seconds, as the answer gave it.
   std::optional<int> retry_after;
+  // The answer's Content-Encoding when it names a coding the tool cannot
+  // read (kUnreadable), as the answer wrote it.
+  std::string unknown_coding;
   int tries = 1;  // counted by the page fetcher
 
   // Whole, with status 200.
@@ -51,6 +57,7 @@ enum class PageFate {
   kRefusedTls,   // the TLS handshake failed or the certificate was refused
   kUnreachable,  // no address, or no connection: `failure` says why
   kBroken,       // the connection broke before the answer was whole
+  kUnreadable,   // the answer's framing or coding could not be read
   kNotAsked,     // never fetched
 };
 PageFate FateOf(const FetchedPage& page);

@@ -69,12 +69,14 @@ std::string HttpsRequestBytes(TextView host, TextView target) {
 }
 
 HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
-                           BodyForm form)
+                           BodyForm form, ResponseMode mode)
     : connection_(std::move(connection)),
-      reader_(max_body_bytes, form),
+      reader_(max_body_bytes, form, mode),
       buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
-HttpExchange::~HttpExchange() { End(); }
+HttpExchange::~HttpExchange() {
+  if (connection_) connection_->Close();
+}
 
 bool HttpExchange::Receive() {
   if (over_) {
@@ -85,10 +87,15 @@ bool HttpExchange::Receive() {
   if (n <= 0) {
     reader_.ForgetFreshBody();
     const SocketFailure failure = connection_->LastFailure();
-    if (failure != SocketFailure::kNone) failure_ = Status::Socket(failure);
+    if (failure == SocketFailure::kNone) {
+      reader_.TakeClose();
+    } else {
+      failure_ = Status::Socket(failure);
+    }
     End();
     return false;
   }
+  received_any_ = true;
   if (!reader_.Take(std::string_view(buffer_.get(), static_cast<size_t>(n)))) {
     End();
     return false;
@@ -110,15 +117,34 @@ bool HttpExchange::Connected() {
 
 FetchOutcome HttpExchange::Outcome() const {
   if (reader_.Cut()) return FetchOutcome::kTooLarge;
+  if (!reader_.Failure().ok()) return FetchOutcome::kUnreadable;
   if (!failure_.ok()) return FetchOutcome::kCutShort;
   if (!reader_.StatusLineArrived() && !reader_.InBody()) return FetchOutcome::kNoStatusLine;
+  if (reader_.CutShort()) return FetchOutcome::kCutShort;
   return FetchOutcome::kComplete;
+}
+
+Status HttpExchange::Failure() const {
+  return reader_.Failure().ok() ? failure_ : reader_.Failure();
+}
+
+bool HttpExchange::EndedBeforeAnswer() const {
+  const SocketFailure failure = failure_.socket_failure();
+  return over_ && !received_any_ &&
+         (failure == SocketFailure::kNone || failure == SocketFailure::kReset);
+}
+
+std::unique_ptr<Connection> HttpExchange::KeptConnection() {
+  if (!over_ || !connection_ || !reader_.KeepConnection()) return nullptr;
+  return std::move(connection_);
 }
 
 void HttpExchange::End() {
   if (over_) return;
   over_ = true;
-  connection_->Close();
+  // A complete response leaves its connection open for the next request;
+  // KeptConnection hands it on, or the destructor closes it.
+  if (!reader_.KeepConnection()) connection_->Close();
 }
 
 HttpClient::HttpClient() : HttpClient(Options()) {}
@@ -144,9 +170,7 @@ TlsContext* HttpClient::Tls() {
   return tls_.get();
 }
 
-std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
-                                                bool secure, FetchedPage* page) {
-  page->secure = secure;
+std::unique_ptr<Connection> HttpClient::Connect(TextView host, bool secure, FetchedPage* page) {
   RaceResult connected =
       addresses_.Connect(host, secure ? kHttpsPort : options_.port, options_.timeouts);
   if (!connected.status.ok()) {
@@ -156,33 +180,89 @@ std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, 
     return nullptr;
   }
   std::unique_ptr<TSocket> socket = std::move(connected.socket);
-  std::unique_ptr<Connection> connection;
-  if (secure) {
-    TlsContext* tls = Tls();
-    std::unique_ptr<TlsSession> session;
-    const Status handshake = tls != nullptr ? tls->Connect(std::move(socket), host, &session)
-                                            : Status::Tls(TlsFailure::kHandshake);
-    if (!handshake.ok()) {
-      // A connection that broke off during the handshake is a connection
-      // failure like any other.
-      page->outcome = handshake.IsSocket() ? FetchOutcome::kNoConnection : FetchOutcome::kNoTls;
-      page->failure = handshake;
-      return nullptr;
-    }
-    connection = std::move(session);
-  } else {
-    connection = PlainConnection(std::move(socket));
+  if (!secure) return PlainConnection(std::move(socket));
+  TlsContext* tls = Tls();
+  std::unique_ptr<TlsSession> session;
+  const Status handshake = tls != nullptr ? tls->Connect(std::move(socket), host, &session)
+                                          : Status::Tls(TlsFailure::kHandshake);
+  if (!handshake.ok()) {
+    // A connection that broke off during the handshake is a connection
+    // failure like any other.
+    page->outcome = handshake.IsSocket() ? FetchOutcome::kNoConnection : FetchOutcome::kNoTls;
+    page->failure = handshake;
+    return nullptr;
   }
-  const std::string request = HttpRequestBytes(host, target);
+  return session;
+}
+
+std::unique_ptr<Connection> HttpClient::TakeKept(TextView host) {
+  std::vector<std::unique_ptr<Connection>> closed;
+  std::unique_ptr<Connection> taken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = kept_.size(); i-- > 0 && !taken;) {
+      if (kept_[i].first != host) continue;
+      std::unique_ptr<Connection> connection = std::move(kept_[i].second);
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
+      // One the server has closed meanwhile is dropped; an older one may do.
+      if (connection->Connected()) {
+        taken = std::move(connection);
+      } else {
+        closed.push_back(std::move(connection));
+      }
+    }
+  }
+  for (auto& connection : closed) connection->Close();
+  return taken;
+}
+
+void HttpClient::Keep(TextView host, std::unique_ptr<Connection> connection) {
+  std::unique_ptr<Connection> oldest;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= kMostKept) {
+      oldest = std::move(kept_.front().second);
+      kept_.erase(kept_.begin());
+    }
+    kept_.emplace_back(Text(host), std::move(connection));
+  }
+  if (oldest) oldest->Close();
+}
+
+std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> connection,
+                                                   const std::string& request, BodyForm form,
+                                                   ResponseMode mode) {
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
-  connection->Send(request.data(), static_cast<int64_t>(request.size()));
+  static_cast<void>(connection->Send(request.data(), static_cast<int64_t>(request.size())));
   auto exchange =
-      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form);
+      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode);
   exchange->ReadHead();
+  return exchange;
+}
+
+std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
+                                                bool secure, FetchedPage* page) {
+  page->secure = secure;
   page->outcome = FetchOutcome::kComplete;
   page->failure = Status();
-  return exchange;
+  if (!secure) {
+    std::unique_ptr<Connection> connection = Connect(host, false, page);
+    if (!connection) return nullptr;
+    return Exchange(std::move(connection), HttpRequestBytes(host, target), form,
+                    ResponseMode::kUntilClose);
+  }
+  const std::string request = HttpsRequestBytes(host, target);
+  if (std::unique_ptr<Connection> kept = TakeKept(host)) {
+    std::unique_ptr<HttpExchange> exchange =
+        Exchange(std::move(kept), request, form, ResponseMode::kFramed);
+    // The server closed the kept connection before this request: the
+    // normal end of a kept connection, not a failure of the page.
+    if (!exchange->EndedBeforeAnswer()) return exchange;
+  }
+  std::unique_ptr<Connection> connection = Connect(host, true, page);
+  if (!connection) return nullptr;
+  return Exchange(std::move(connection), request, form, ResponseMode::kFramed);
 }
 
 std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, BodyForm form,
@@ -207,10 +287,16 @@ FetchedPage HttpClient::Fetch(TextView url) {
   if (!exchange) return page;
   while (exchange->Receive()) {
   }
+  if (std::unique_ptr<Connection> kept = exchange->KeptConnection()) {
+    Keep(address.host, std::move(kept));
+  }
   page.outcome = exchange->Outcome();
   page.failure = exchange->Failure();
   page.status = exchange->Reader().Status();
   page.retry_after = SecondsOf(exchange->Reader().RetryAfter());
+  if (page.failure.response_failure() == ResponseFailure::kUnknownCoding) {
+    page.unknown_coding = exchange->Reader().ContentEncoding().value_or("");
+  }
   page.text = exchange->Reader().TakePage();
   return page;
 }

@@ -49,18 +49,22 @@ std::string HttpsRequestBytes(TextView host, TextView target);
 std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, TextView host);
 
 // One GET on one connection, its request sent: the response is read through
-// an HttpPageReader as it arrives.
+// an HttpPageReader as it arrives. On a kept HTTPS connection the answer is
+// framed by its head (ResponseMode::kFramed), and the connection may carry
+// the next request once the response is complete.
 class HttpExchange {
  public:
-  HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes, BodyForm form);
+  HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes, BodyForm form,
+               ResponseMode mode = ResponseMode::kUntilClose);
   ~HttpExchange();
   HttpExchange(const HttpExchange&) = delete;
   HttpExchange& operator=(const HttpExchange&) = delete;
 
   // Receives once and hands the bytes to the reader. False once the
-  // response is over: the server closed the connection, a receive failed or
-  // timed out, or the body reached the size cap. The connection is closed
-  // then.
+  // response is over: it is complete, the server closed the connection, a
+  // receive failed or timed out, the body reached the size cap, or the
+  // response could not be read. The connection is closed then, unless the
+  // response is complete and it may carry the next request.
   bool Receive();
   // Receives until the head has been read or the response is over.
   void ReadHead();
@@ -71,9 +75,16 @@ class HttpExchange {
   HttpPageReader& Reader() { return reader_; }
   // How the response went, once it is over.
   FetchOutcome Outcome() const;
-  // Why a receive ended the response early; success when the server
-  // closed.
-  Status Failure() const { return failure_; }
+  // Why the response ended early or could not be read: the receive's
+  // socket failure, or the reader's; success when neither.
+  Status Failure() const;
+  // True when the response is over and not a byte of it arrived, the
+  // connection closed or reset: on a kept connection, the server had
+  // closed it before this request.
+  bool EndedBeforeAnswer() const;
+  // The connection, once the response is complete and the connection may
+  // carry the next request; none otherwise.
+  std::unique_ptr<Connection> KeptConnection();
 
  private:
   void End();
@@ -82,14 +93,21 @@ class HttpExchange {
   HttpPageReader reader_;
   std::unique_ptr<char[]> buffer_;
   bool over_ = false;
+  bool received_any_ = false;
   Status failure_;
 };
 
-// The tool's way onto the network: every page is one HTTP/1.0 GET over a new
-// connection. The client looks each host name up once, connects with the
-// time-outs and sends the request in one write; an HttpExchange reads the
-// response. A host whose answer moves the page to HTTPS on itself is asked
-// again over TLS, and from then on only over TLS.
+// The tool's way onto the network. Over plain HTTP every page is one
+// HTTP/1.0 GET over a new connection, the spec's bytes exactly. A host
+// whose answer moves the page to HTTPS on itself is asked again over TLS,
+// and from then on only over TLS, with HTTP/1.1 requests that ask for gzip
+// (HttpsRequestBytes) over kept connections: a connection whose response
+// was complete and may carry the next one is kept for the next page (at
+// most kMostKept of them), and a kept connection that the server has
+// closed in the meantime is replaced by a new one, the request sent again
+// once, which counts as no retry. The client looks each host name up once
+// (HostAddresses), connects with the time-outs and sends each request in
+// one write; an HttpExchange reads the response.
 //
 // Threads: one client serves a whole run, the page fetcher's workers and
 // the "http::" stream, from several threads at once. What it remembers for
@@ -125,8 +143,23 @@ class HttpClient {
   FetchedPage Fetch(TextView url);
 
  private:
+  // The kept connections, at most this many: the page fetcher's workers
+  // each hold one at a time.
+  static constexpr size_t kMostKept = 4;
+
   std::unique_ptr<HttpExchange> Start(TextView host, TextView target, BodyForm form, bool secure,
                                       FetchedPage* page);
+  // Sends `request` over `connection` and reads the answer's head.
+  std::unique_ptr<HttpExchange> Exchange(std::unique_ptr<Connection> connection,
+                                         const std::string& request, BodyForm form,
+                                         ResponseMode mode);
+  // A new connection to `host`, over TLS when `secure`; none, with the
+  // reason in `*page`, when none could be made.
+  std::unique_ptr<Connection> Connect(TextView host, bool secure, FetchedPage* page);
+  // A kept connection to `host` that the server has not closed yet; none
+  // when there is none.
+  std::unique_ptr<Connection> TakeKept(TextView host);
+  void Keep(TextView host, std::unique_ptr<Connection> connection);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);
   TlsContext* Tls();
@@ -135,6 +168,8 @@ class HttpClient {
   std::mutex mutex_;
   HostAddresses addresses_;
   std::set<Text, std::less<>> secure_hosts_;
+  // The kept connections and their hosts, the most recently kept last.
+  std::vector<std::pair<Text, std::unique_ptr<Connection>>> kept_;
   // Made once, by the first fetch over HTTPS; none when the system's TLS
   // library cannot be set up.
   std::once_flag tls_once_;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http_client.h"
@@ -29,6 +31,18 @@ std::vector<std::string> LoggedPorts() {
   return ports;
 }
 
+// The same, once at least `count` requests are logged: on a kept
+// connection the answer may arrive before nginx has logged it. Gives what
+// is logged after a few seconds at most.
+std::vector<std::string> LoggedPorts(size_t count) {
+  std::vector<std::string> ports = LoggedPorts();
+  for (int i = 0; i < 300 && ports.size() < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ports = LoggedPorts();
+  }
+  return ports;
+}
+
 TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
   HttpClient client;
   const size_t before = LoggedPorts().size();
@@ -42,9 +56,47 @@ TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
   EXPECT_EQ(second.status, 200);
   EXPECT_TRUE(second.secure);
   // Port 80 answered once; both pages came over 443.
-  const std::vector<std::string> ports = LoggedPorts();
+  const std::vector<std::string> ports = LoggedPorts(before + 3);
   EXPECT_EQ(std::vector<std::string>(ports.begin() + static_cast<long>(before), ports.end()),
             (std::vector<std::string>{"80", "443", "443"}));
+}
+
+// The connection serial number nginx gave each request logged on port 443,
+// once at least `count` requests are logged in all.
+std::vector<std::string> LoggedTlsConnections(size_t count) {
+  LoggedPorts(count);
+  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/access.log");
+  std::vector<std::string> connections;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("443 ", 0) != 0) continue;
+    // The connection is the third field from the end.
+    size_t end = line.size();
+    for (int field = 0; field < 2; ++field) end = line.rfind(' ', end - 1);
+    const size_t start = line.rfind(' ', end - 1) + 1;
+    connections.push_back(line.substr(start, end - start));
+  }
+  return connections;
+}
+
+// Pages fetched one after another over HTTPS share one kept connection: one
+// handshake for them all, and the pages as the plain answers give them.
+TEST(HttpsTest, PagesShareAKeptConnection) {
+  HttpClient client;
+  const size_t before = LoggedPorts().size();
+  const size_t tls_before = LoggedTlsConnections(before).size();
+  const char16_t* titles[] = {u"AppTitle", u"CameraZoom", u"Category:Camera", u"BodyMass"};
+  for (const char16_t* title : titles) {
+    const FetchedPage page = client.Fetch(Page(title));
+    EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << BytesFromText(title);
+    EXPECT_EQ(page.status, 200) << BytesFromText(title);
+    EXPECT_NE(page.text.find("</html>"), std::string::npos) << BytesFromText(title);
+  }
+  // The move on port 80, then every page on 443.
+  const std::vector<std::string> connections = LoggedTlsConnections(before + 1 + std::size(titles));
+  ASSERT_EQ(connections.size(), tls_before + std::size(titles));
+  for (size_t i = tls_before + 1; i < connections.size(); ++i) {
+    EXPECT_EQ(connections[i], connections[tls_before]) << "page " << i - tls_before;
+  }
 }
 
 TEST(HttpsTest, RedirectsThatAreNotFollowed) {
@@ -56,14 +108,16 @@ TEST(HttpsTest, RedirectsThatAreNotFollowed) {
   // another host, and one back to plain HTTP: each page is its redirect's
   // body, reported with its status.
   const Case cases[] = {{u"RedirectAgain", 301}, {u"ToOtherHost", 301}, {u"ToPlainHttp", 302}};
+  size_t logged = LoggedPorts().size();
   for (const Case& c : cases) {
     HttpClient client;
-    const size_t before = LoggedPorts().size();
     const FetchedPage page = client.Fetch(Page(c.title));
     EXPECT_EQ(page.outcome, FetchOutcome::kComplete) << BytesFromText(c.title);
     EXPECT_EQ(page.status, c.status) << BytesFromText(c.title);
     EXPECT_NE(page.text.find("<html>"), std::string::npos) << BytesFromText(c.title);
-    EXPECT_EQ(LoggedPorts().size(), before + 2) << BytesFromText(c.title);
+    // The move and the redirect's answer; nothing is asked for after it.
+    logged += 2;
+    EXPECT_EQ(LoggedPorts(logged).size(), logged) << BytesFromText(c.title);
   }
 }
 

@@ -28,6 +28,10 @@ bool MayPass(const FetchedPage& page, bool first_contact) {
              (failure == SocketFailure::kTimedOut && !first_contact);
     }
     case PageFate::kBroken: return true;
+    // Data that came corrupt or cut may come whole; a coding the tool
+    // cannot read stays so.
+    case PageFate::kUnreadable:
+      return page.failure.response_failure() != ResponseFailure::kUnknownCoding;
     case PageFate::kAnswered: return StatusMayPass(page.status);
     case PageFate::kArrived:
     case PageFate::kTooLarge:

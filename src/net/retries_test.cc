@@ -18,6 +18,12 @@ FetchedPage Page(FetchOutcome outcome, int status = 0, SocketFailure failure = S
   return page;
 }
 
+FetchedPage Unreadable(ResponseFailure failure) {
+  FetchedPage page = Page(FetchOutcome::kUnreadable, 200);
+  page.failure = Status::Response(failure);
+  return page;
+}
+
 TEST(RetriesTest, WhichFailuresMayPass) {
   struct Case {
     const char* what;
@@ -43,6 +49,10 @@ TEST(RetriesTest, WhichFailuresMayPass) {
       {"200", Page(FetchOutcome::kComplete, 200), false, false},
       {"404", Page(FetchOutcome::kComplete, 404), false, false},
       {"501", Page(FetchOutcome::kComplete, 501), false, false},
+      {"closed before the page was whole", Page(FetchOutcome::kCutShort, 200), false, true},
+      {"compressed data corrupt", Unreadable(ResponseFailure::kCorrupt), false, true},
+      {"framing unreadable", Unreadable(ResponseFailure::kFraming), false, true},
+      {"coding unknown", Unreadable(ResponseFailure::kUnknownCoding), false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MayPass(c.page, c.first_contact), c.may_pass) << c.what;

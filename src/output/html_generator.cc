@@ -1,14 +1,11 @@
 #include "output/html_generator.h"
 
-#include <cerrno>
-
 #include "commands/command.h"
 #include "commands/wiki.h"
-#include "io/c_stream.h"
 #include "io/paths.h"
+#include "io/replacement.h"
 #include "io/stream_factory.h"
 #include "output/problem.h"
-#include "platform/platform.h"
 
 namespace kelvara {
 
@@ -74,39 +71,31 @@ bool WriteReferencePage(std::string_view page_template, const CommandList& comma
   return writer.Write(page_template, stream);
 }
 
-namespace {
-
-// Writes the page to a file beside `path`, then moves it over `path`.
-void WritePage(TextView path, std::string_view page_template, const CommandList& command_list,
-               Problems& problems) {
-  const Text part = Text(path) + u".part";
-  int error = 0;
-  const std::unique_ptr<TStream> stream = OpenSeekableForWriting(part, &error);
-  if (!stream) {
-    const bool no_folder = PathKind(DirectoryPart(path)) != 2;
-    ReportFileProblem(problems, "cannot write the reference page", path, error,
-                      no_folder ? "; the Kelvara engine module must be installed in "
-                                  "mod/kelvara.mod/engine.mod of the BlitzMax folder"
-                                : "");
-    return;
-  }
-  bool written = WriteReferencePage(page_template, command_list, *stream);
-  written = stream->Close() && written;
-  const Text native_part = ReplaceAll(part, u"\\", u"/");
-  if (!written) {
-    platform::RemoveFile(native_part);
-    ReportFileProblem(problems, "cannot write the reference page", path,
-                      stream->Error() != 0 ? stream->Error() : EIO,
-                      "; the previous page was left as it was");
-    return;
-  }
-  if (!platform::ReplaceFile(native_part, ReplaceAll(path, u"\\", u"/"), &error)) {
-    platform::RemoveFile(native_part);
-    ReportFileProblem(problems, "cannot replace the reference page", path, error, "");
+void WriteReferencePageFile(TextView path, std::string_view page_template,
+                            const CommandList& commands, Problems& problems) {
+  const ReplacementResult written = WriteReplacement(
+      path, [&](TStream& stream) { return WriteReferencePage(page_template, commands, stream); });
+  const int error = written.status.error_number();
+  switch (written.failed) {
+    case ReplacementStep::kNone: return;
+    case ReplacementStep::kCreate:
+      ReportFileProblem(problems, "cannot write the reference page", path, error,
+                        PathKind(DirectoryPart(path)) != 2
+                            ? "; the Kelvara engine module must be installed in "
+                              "mod/kelvara.mod/engine.mod of the BlitzMax folder"
+                            : "");
+      return;
+    case ReplacementStep::kSource:  // the page has no source file: not met here
+    case ReplacementStep::kWrite:
+      ReportFileProblem(problems, "cannot write the reference page", path, error,
+                        "; the previous page was left as it was");
+      return;
+    case ReplacementStep::kMove:
+      ReportFileProblem(problems, "cannot replace the reference page", path, error,
+                        "; the previous page was left as it was");
+      return;
   }
 }
-
-}  // namespace
 
 int THTMLGenerator::Generate(TextView path, const CommandList& command_list, Problems& problems) {
   int error = 0;
@@ -116,7 +105,7 @@ int THTMLGenerator::Generate(TextView path, const CommandList& command_list, Pro
                       "; the reference page was not written");
     return 0;
   }
-  WritePage(path, *page_template, command_list, problems);
+  WriteReferencePageFile(path, *page_template, command_list, problems);
   return 0;
 }
 

@@ -21,9 +21,8 @@ class THTMLGenerator {
   // "html\template.html", its bytes, one byte per character; none when it
   // cannot be opened, and `*error` (when given) the system's reason.
   static std::optional<std::string> LoadTemplate(int* error = nullptr);
-  // Writes the page for `command_list` to `path`. The page is written beside
-  // it first, as it is generated, and then moved over it, so a failed write
-  // never leaves a half-written page. What fails is reported to `problems`.
+  // Writes the page for `command_list` to `path` (WriteReferencePageFile);
+  // a template that cannot be read is reported and leaves the page alone.
   static int Generate(TextView path, const CommandList& command_list, Problems& problems);
 };
 
@@ -42,6 +41,13 @@ std::string BuildReferencePage(std::string_view page_template, const CommandList
 // (ReferencePageWriter); false when a write came up short.
 bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
                         TStream& stream, size_t piece_size = ReferencePageWriter::kPieceSize);
+// Writes that page for `commands` to the file `path` whole: into a
+// temporary file beside it, as it is generated, which then replaces it
+// (WriteReplacement; on Windows a page that another program holds is
+// waited for). After a failure the previous page, or none, stays as it was
+// and no temporary file is left; the failure is reported to `problems`.
+void WriteReferencePageFile(TextView path, std::string_view page_template,
+                            const CommandList& commands, Problems& problems);
 
 }  // namespace kelvara
 

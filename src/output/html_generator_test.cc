@@ -7,6 +7,7 @@
 
 #include "commands/command.h"
 #include "commands/wiki.h"
+#include "support/file_size_limit.h"
 #include "support/recording_stream.h"
 #include "support/temp_folder.h"
 
@@ -179,7 +180,7 @@ TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {
   const std::string index = IndexRow(*command_list_[0]) + IndexRow(*command_list_[1]);
   EXPECT_EQ(Get("doc/commands.html"),
             std::string("<p>\xC3\xA9\r\n") + index + std::string("</p>\n\x00\xFF\r\n", 9));
-  EXPECT_FALSE(fs::exists("doc/commands.html.part"));
+  EXPECT_FALSE(fs::exists("doc/kelvara-docs-commands.html.tmp"));
 }
 
 TEST_F(GenerateTest, AnEmptyTemplateGivesCrLf) {
@@ -209,14 +210,31 @@ TEST_F(GenerateTest, AMissingFolderIsReportedWithTheEngineModule) {
   EXPECT_FALSE(fs::exists("engine.mod"));
 }
 
+// A page that runs out of room (as on a full disk) keeps the previous
+// page, and no temporary file.
 TEST_F(GenerateTest, AFailedWriteKeepsThePreviousPage) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill";
   Put("html/template.html", std::string(100000, 'x'));
   Put("doc/commands.html", "previous page");
-  fs::create_symlink("/dev/full", "doc/commands.html.part");
-  const std::string problem = Generate("doc/commands.html");
-  EXPECT_NE(problem.find("No space left on device"), std::string::npos) << problem;
+  std::string problem;
+  {
+    const testing::FileSizeLimit limit(65536);
+    if (!limit.Active()) GTEST_SKIP() << "no limit of a file's size here";
+    problem = Generate("doc/commands.html");
+  }
+  EXPECT_EQ(problem,
+            "kelvara-docs: cannot write the reference page 'doc/commands.html': File too large; "
+            "the previous page was left as it was\n");
   EXPECT_EQ(Get("doc/commands.html"), "previous page");
+  EXPECT_FALSE(fs::exists("doc/kelvara-docs-commands.html.tmp"));
+}
+
+TEST_F(GenerateTest, APageThatCannotTakeThePlaceOfTheOldIsReported) {
+  Put("html/template.html", "<!--LIST-->");
+  fs::create_directories(dir_ / "doc/commands.html");
+  EXPECT_EQ(Generate("doc/commands.html"),
+            "kelvara-docs: cannot replace the reference page 'doc/commands.html': Is a "
+            "directory; the previous page was left as it was\n");
+  EXPECT_FALSE(fs::exists("doc/kelvara-docs-commands.html.tmp"));
 }
 
 }  // namespace

@@ -1,49 +1,95 @@
 #include "output/keyword_file.h"
 
-#include <cerrno>
-
 #include "commands/command.h"
 #include "commands/wiki.h"
-#include "io/stream_factory.h"
+#include "io/paths.h"
 #include "output/problem.h"
+#include "platform/platform.h"
 
 namespace kelvara {
+namespace {
+
+// Between a line's keyword text and its fragment.
+constexpr std::string_view kLinkPath = "|/mod/kelvara.mod/engine.mod/doc/commands.html#";
+
+}  // namespace
 
 std::string KeywordLine(const TCommand& command) {
-  return command.Command + "|/mod/kelvara.mod/engine.mod/doc/commands.html#" + command.Name;
+  return std::string(command.Command).append(kLinkPath).append(command.Name);
 }
 
 namespace {
 
+// What goes after the file's last byte: CR LF when `close_last_line`, then
+// one line per record.
+std::string Appended(const TList<TCommand>& commands, bool close_last_line) {
+  size_t size = close_last_line ? 2 : 0;
+  for (const auto& c : commands) size += c->Command.size() + kLinkPath.size() + c->Name.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  if (close_last_line) bytes += "\r\n";
+  for (const auto& c : commands) {
+    bytes.append(c->Command).append(kLinkPath).append(c->Name).append("\r\n");
+  }
+  return bytes;
+}
+
 // True when the content does not end with LF or CR: the first new line
 // would then continue the file's last line.
-bool LastLineIsOpen(TStream& stream, int64_t size) {
-  if (size <= 0) return false;
+Status LastLineIsOpen(platform::FileHandle file, int64_t size, bool* open) {
+  *open = false;
+  if (size <= 0) return Status();
   char last = 0;
-  stream.Seek(size - 1);
-  return stream.Read(&last, 1) == 1 && last != '\n' && last != '\r';
+  size_t read = 0;
+  const Status status = platform::ReadFileAt(file, size - 1, &last, 1, &read);
+  *open = read == 1 && last != '\n' && last != '\r';
+  return status;
+}
+
+// Writes `bytes` after the file's `size` bytes; a failed write is taken
+// back. False, with the problem reported, when the write failed.
+bool AppendWhole(TextView path, platform::FileHandle file, int64_t size, std::string_view bytes,
+                 Problems& problems) {
+  size_t written = 0;
+  const Status wrote = platform::WriteFileAt(file, size, bytes, &written);
+  if (wrote.ok()) return true;
+  const Status cut = written == 0 ? Status() : platform::TruncateFile(file, size);
+  ReportFileProblem(problems, "cannot add the keywords to", path, wrote.error_number(),
+                    cut.ok() ? "; the file was left as it was"
+                             : "; " + std::to_string(written) +
+                                   " bytes of them stay at its end, as it could not be cut "
+                                   "back: " +
+                                   cut.Reason());
+  return false;
 }
 
 }  // namespace
 
-void AppendKeywordFile(TextView path, const CommandList& command_list, Problems& problems) {
-  int error = 0;
-  const std::unique_ptr<TStream> stream = OpenSeekable(path, true, true, &error);
-  if (!stream) {
-    ReportFileProblem(problems, "cannot open the keyword file", path, error,
+void AppendKeywordFile(TextView path, const CommandList& commands, Problems& problems) {
+  platform::FileHandle file = platform::kNoFile;
+  int64_t size = 0;
+  const Status opened = platform::OpenExistingFile(NormalizePath(path, false), &file, &size);
+  if (!opened.ok()) {
+    ReportFileProblem(problems, "cannot open the keyword file", path, opened.error_number(),
                       "; no keywords were added");
     return;
   }
-  const int64_t size = stream->Size();
-  const bool close_last_line = !command_list.empty() && LastLineIsOpen(*stream, size);
-  stream->Seek(size);
-  bool written = !close_last_line || stream->WriteLine(u"");
-  for (const auto& command : command_list) {
-    written = stream->WriteLine(KeywordLine(*command)) && written;
+  bool appended = true;
+  bool close_last_line = false;
+  if (commands.empty()) {
+    // Nothing to add: the file is only opened and closed.
+  } else if (const Status read = LastLineIsOpen(file, size, &close_last_line); !read.ok()) {
+    ReportFileProblem(problems, "cannot read the keyword file", path, read.error_number(),
+                      "; no keywords were added");
+    appended = false;
+  } else {
+    appended = AppendWhole(path, file, size, Appended(commands, close_last_line), problems);
   }
-  if (!stream->Close() || !written) {
-    ReportFileProblem(problems, "cannot write every keyword to", path,
-                      stream->Error() != 0 ? stream->Error() : EIO, "");
+  const Status closed = platform::CloseFile(file);
+  // After a failed append, its own line has said what happened.
+  if (!closed.ok() && appended) {
+    ReportFileProblem(problems, "cannot close the keyword file", path, closed.error_number(),
+                      "; its new lines may not all have reached it");
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "commands/command.h"
 #include "commands/wiki.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -95,7 +96,33 @@ TEST_F(AppendTest, AFailedWriteIsReportedWithTheDevicesReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   command_list_ = {Record("Flip", "Flip")};
   EXPECT_EQ(Append(u"/dev/full"),
-            "kelvara-docs: cannot write every keyword to '/dev/full': No space left on device\n");
+            "kelvara-docs: cannot add the keywords to '/dev/full': No space left on device; "
+            "the file was left as it was\n");
+}
+
+// A write that runs out of room (as on a full disk) at once, or after part
+// of the lines, is taken back: the file holds what it held before. (The
+// limit holds for every file of the test, the one that captures standard
+// error too: the old content is longer than the problem's line.)
+TEST_F(AppendTest, AnAppendThatRunsOutOfRoomIsTakenBack) {
+  std::string old_content;
+  for (int i = 0; i < 40; ++i) old_content += "Print|/docs/print.html\r\n";
+  old_content += "End|/docs/end.html";
+  for (const int64_t limit : {int64_t{0}, int64_t{10}, int64_t{44}, int64_t{46}, int64_t{100}}) {
+    Put("commands.txt", old_content);
+    command_list_ = {Record("Flip", "Flip"), Record("Cls", "Cls")};
+    std::string problem;
+    {
+      const testing::FileSizeLimit file_size(static_cast<int64_t>(old_content.size()) + limit);
+      if (!file_size.Active()) GTEST_SKIP() << "no limit of a file's size here";
+      problem = Append();
+    }
+    EXPECT_EQ(problem, "kelvara-docs: cannot add the keywords to '" +
+                           (dir_ / "commands.txt").generic_string() +
+                           "': File too large; the file was left as it was\n")
+        << limit;
+    EXPECT_EQ(Content(), old_content) << limit;
+  }
 }
 
 }  // namespace

@@ -9,9 +9,11 @@ namespace kelvara {
 inline constexpr char16_t kLogoPath[] = u"html\\logo.png";
 
 // Copies "html\logo.png" (beside the program) to `destination`, replacing
-// what is there. A logo that cannot be read is reported with the full path
-// that was tried; a copy that cannot be written is reported unless its
-// folder is missing, which the reference page has reported already.
+// what is there whole (ReplaceByCopy): after a failure the old logo, or
+// none, stays as it was, and no temporary file is left. A logo that cannot
+// be read is reported with the full path that was tried; a copy that cannot
+// be written is reported unless its folder is missing, which the reference
+// page has reported already.
 void CopyLogo(TextView destination, Problems& problems);
 
 }  // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -48,7 +49,27 @@ TEST_F(CopyLogoTest, ACopyThatCannotBeWrittenIsReported) {
   fs::create_directories(dir_ / "doc/logo.png");
   EXPECT_EQ(Copy("doc/logo.png"), "kelvara-docs: cannot copy the logo to '" +
                                       (dir_ / "doc/logo.png").generic_string() +
-                                      "': Is a directory\n");
+                                      "': Is a directory; the logo there was left as it was\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "doc/logo.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "doc/kelvara-docs-logo.png.tmp"));
+}
+
+// A copy that runs out of room (as on a full disk) keeps the old logo
+// whole, and no temporary file.
+TEST_F(CopyLogoTest, ACopyThatRunsOutOfRoomKeepsTheOldLogo) {
+  Put("html/logo.png", std::string(20000, 'L'));
+  Put("doc/logo.png", "older logo");
+  std::string problem;
+  {
+    const testing::FileSizeLimit limit(8192);
+    if (!limit.Active()) GTEST_SKIP() << "no limit of a file's size here";
+    problem = Copy("doc/logo.png");
+  }
+  EXPECT_EQ(problem, "kelvara-docs: cannot copy the logo to '" +
+                         (dir_ / "doc/logo.png").generic_string() +
+                         "': File too large; the logo there was left as it was\n");
+  EXPECT_EQ(Get("doc/logo.png"), "older logo");
+  EXPECT_FALSE(fs::exists(dir_ / "doc/kelvara-docs-logo.png.tmp"));
 }
 
 TEST_F(CopyLogoTest, AMissingDocFolderIsLeftToTheReferencePage) {

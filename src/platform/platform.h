@@ -5,11 +5,14 @@
 // (platform_posix.cc, platform_win32.cc). Paths arrive here already
 // normalised to "/".
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/status.h"
 #include "base/text.h"
 
 namespace kelvara::platform {
@@ -51,10 +54,50 @@ void CreateFolder(TextView path);
 
 // The C library's file, opened by a Unicode path; null with errno set.
 std::FILE* OpenFile(TextView path, const char* mode);
-// Moves `from` over `to` in one step; false with the system's error number
-// in `*error`.
-bool ReplaceFile(TextView from, TextView to, int* error);
-bool RemoveFile(TextView path);
+
+// On Windows, a virus scanner, the search indexer or a backup tool may hold
+// a file that the tool has just written or is about to change, for about a
+// second. A call that meets such a file (a sharing violation, a lock
+// violation or "access denied") is tried again for up to 2 s in all, after
+// waits of 50, 100, 200, 400 and 800 ms and then the rest; after that its
+// failure is given. The calls that wait say so. POSIX has no such locks and
+// never waits.
+
+// Moves `from` over `to` in one step (both in one folder): `to` then holds
+// either its old content or all of `from`'s. A folder at `to` fails at once
+// with EISDIR. Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING and
+// MOVEFILE_WRITE_THROUGH, waiting out a busy file.
+Status ReplaceFile(TextView from, TextView to);
+// Removes the file `path`. Windows: waits out a busy file.
+Status RemoveFile(TextView path);
+
+// The names of the entries of `folder`, files and folders, without "." and
+// "..", in no particular order.
+Status ListFolder(TextView folder, std::vector<Text>* names);
+
+// A file opened by the system's own calls, with no buffer of the C library
+// between the caller and the file: for changes that must reach the file
+// whole or be taken back (the keyword file's append). A POSIX descriptor or
+// a Windows HANDLE; kNoFile when none is open. Not shared between threads.
+using FileHandle = intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// Opens the existing file `path` for reading and writing: never creates it
+// and never empties it. `*size` gets its size in bytes. A folder fails with
+// EISDIR. Windows: other programs may go on reading it but not writing it
+// while it is open, and a busy file is waited out.
+Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size);
+// Reads up to `count` bytes at `offset`; `*read` gets how many came.
+Status ReadFileAt(FileHandle file, int64_t offset, char* buffer, size_t count, size_t* read);
+// Writes `bytes` at `offset` with one system write; only one that comes up
+// short (a full disk) is followed by another, for the rest or the reason.
+// `*written` gets how many bytes reached the file, on failure too.
+Status WriteFileAt(FileHandle file, int64_t offset, std::string_view bytes, size_t* written);
+// Cuts the file back to its first `size` bytes.
+Status TruncateFile(FileHandle file, int64_t size);
+// Closes `file`; a failure that the system reports only now (a file on a
+// network share) is a failure of its writes.
+Status CloseFile(FileHandle file);
 
 // The system's text for an error number.
 std::string ErrorText(int error);

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
@@ -106,13 +108,78 @@ std::FILE* OpenFile(TextView path, const char* mode) {
   return file;
 }
 
-bool ReplaceFile(TextView from, TextView to, int* error) {
-  if (std::rename(Utf8FromText(from).c_str(), Utf8FromText(to).c_str()) == 0) return true;
-  *error = errno;
-  return false;
+Status ReplaceFile(TextView from, TextView to) {
+  if (std::rename(Utf8FromText(from).c_str(), Utf8FromText(to).c_str()) == 0) return Status();
+  return Status::FileError(errno);
 }
 
-bool RemoveFile(TextView path) { return unlink(Utf8FromText(path).c_str()) == 0; }
+Status RemoveFile(TextView path) {
+  return unlink(Utf8FromText(path).c_str()) == 0 ? Status() : Status::FileError(errno);
+}
+
+Status ListFolder(TextView folder, std::vector<Text>* names) {
+  DIR* listing = opendir(Utf8FromText(folder).c_str());
+  if (listing == nullptr) return Status::FileError(errno);
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(TextFromUtf8(name));
+  }
+  const int error = errno;
+  closedir(listing);
+  return error == 0 ? Status() : Status::FileError(error);
+}
+
+Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
+  const int fd = open(Utf8FromText(path).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Status::FileError(errno);
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const int error = errno;
+    close(fd);
+    return Status::FileError(error);
+  }
+  *file = fd;
+  *size = status.st_size;
+  return Status();
+}
+
+Status ReadFileAt(FileHandle file, int64_t offset, char* buffer, size_t count, size_t* read) {
+  ssize_t n;
+  do {
+    n = pread(static_cast<int>(file), buffer, count, offset);
+  } while (n < 0 && errno == EINTR);
+  *read = n > 0 ? static_cast<size_t>(n) : 0;
+  return n < 0 ? Status::FileError(errno) : Status();
+}
+
+Status WriteFileAt(FileHandle file, int64_t offset, std::string_view bytes, size_t* written) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    const ssize_t n = pwrite(static_cast<int>(file), bytes.data() + *written,
+                             bytes.size() - *written, offset + static_cast<int64_t>(*written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FileError(errno);
+    if (n == 0) return Status::FileError(ENOSPC);  // a file system that takes nothing
+    *written += static_cast<size_t>(n);
+  }
+  return Status();
+}
+
+Status TruncateFile(FileHandle file, int64_t size) {
+  int result;
+  do {
+    result = ftruncate(static_cast<int>(file), size);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? Status() : Status::FileError(errno);
+}
+
+Status CloseFile(FileHandle file) {
+  // After EINTR the descriptor is closed all the same (Linux): never again.
+  if (close(static_cast<int>(file)) == 0 || errno == EINTR) return Status();
+  return Status::FileError(errno);
+}
 
 std::string ErrorText(int error) { return std::strerror(error); }
 

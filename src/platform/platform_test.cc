@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -48,17 +50,60 @@ TEST_F(PlatformTest, FoldersAndFilesWithAccentedNames) {
 }
 
 TEST_F(PlatformTest, ReplaceFileTakesThePlaceOfAnExistingFile) {
-  const Text part = Folder() + u"/\u00C5.html.part";
+  const Text part = Folder() + u"/\u00C5.html.tmp";
   const Text page = Folder() + u"/\u00C5.html";
   Write(page, "previous page");
   Write(part, "new page");
-  int error = 0;
-  EXPECT_TRUE(platform::ReplaceFile(part, page, &error));
+  EXPECT_TRUE(platform::ReplaceFile(part, page).ok());
   EXPECT_EQ(Read(page), "new page");
   EXPECT_EQ(platform::StatKind(part), 0);
-  EXPECT_FALSE(platform::ReplaceFile(part, page, &error));
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(platform::ReplaceFile(part, page), Status::FileError(ENOENT));
   EXPECT_EQ(Read(page), "new page");
+  platform::CreateFolder(Folder() + u"/folder");
+  Write(part, "new page");
+  EXPECT_EQ(platform::ReplaceFile(part, Folder() + u"/folder"), Status::FileError(EISDIR));
+}
+
+TEST_F(PlatformTest, ListFolderNamesEveryEntry) {
+  const Text folder = Folder() + u"/M\u00E4x";
+  platform::CreateFolder(folder);
+  std::vector<Text> names = {u"stale"};
+  EXPECT_TRUE(platform::ListFolder(folder, &names).ok());
+  EXPECT_TRUE(names.empty());
+  Write(folder + u"/\u00E9t\u00E9.tmp", "");
+  platform::CreateFolder(folder + u"/sub");
+  EXPECT_TRUE(platform::ListFolder(folder, &names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<Text>{u"sub", u"\u00E9t\u00E9.tmp"}));
+  EXPECT_EQ(platform::ListFolder(Folder() + u"/missing", &names), Status::FileError(ENOENT));
+}
+
+// The unbuffered file: it opens only what exists, never empties it, reads
+// and writes where it is told, and is cut back.
+TEST_F(PlatformTest, AnExistingFileIsChangedInPlace) {
+  const Text path = Folder() + u"/\u00C5.txt";
+  Write(path, "0123456789");
+  platform::FileHandle file = platform::kNoFile;
+  int64_t size = 0;
+  ASSERT_TRUE(platform::OpenExistingFile(path, &file, &size).ok());
+  EXPECT_EQ(size, 10);
+  char buffer[4] = {};
+  size_t read = 0;
+  EXPECT_TRUE(platform::ReadFileAt(file, 8, buffer, sizeof buffer, &read).ok());
+  EXPECT_EQ(std::string(buffer, read), "89");
+  EXPECT_TRUE(platform::ReadFileAt(file, 10, buffer, sizeof buffer, &read).ok());
+  EXPECT_EQ(read, 0u);
+  size_t written = 0;
+  EXPECT_TRUE(platform::WriteFileAt(file, 10, "abc", &written).ok());
+  EXPECT_EQ(written, 3u);
+  EXPECT_TRUE(platform::TruncateFile(file, 11).ok());
+  EXPECT_TRUE(platform::CloseFile(file).ok());
+  EXPECT_EQ(Read(path), "0123456789a");
+
+  EXPECT_EQ(platform::OpenExistingFile(Folder() + u"/missing.txt", &file, &size),
+            Status::FileError(ENOENT));
+  EXPECT_EQ(platform::StatKind(Folder() + u"/missing.txt"), 0);
+  EXPECT_EQ(platform::OpenExistingFile(Folder(), &file, &size), Status::FileError(EISDIR));
 }
 
 TEST_F(PlatformTest, TheWorkingFolderFollowsChangeFolder) {

@@ -64,6 +64,46 @@ int ErrnoOf(DWORD error) {
   }
 }
 
+bool IsFolder(const std::wstring& native) {
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Failures that another program's hold on a file gives, which pass when it
+// lets go.
+bool IsBusy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+constexpr int kBusyWaitMilliseconds = 2000;
+
+// Calls `attempt` (true on success, the system's last error set on failure)
+// until it succeeds, fails for another reason than a busy file, or 2 s of
+// waits have passed: 50, 100, 200, 400, 800 ms, then what is left. The last
+// try's error, or ERROR_SUCCESS.
+template <class Attempt>
+DWORD WhileBusy(Attempt attempt) {
+  int waited = 0;
+  for (int wait = 50;; wait *= 2) {
+    if (attempt()) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    if (!IsBusy(error) || waited >= kBusyWaitMilliseconds) return error;
+    const int step = std::min(wait, kBusyWaitMilliseconds - waited);
+    Sleep(static_cast<DWORD>(step));
+    waited += step;
+  }
+}
+
+// The position of a read or write on a handle opened without
+// FILE_FLAG_OVERLAPPED: the call still completes before it returns.
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return at;
+}
+
 HANDLE StandardHandle(DWORD which) {
   const HANDLE handle = GetStdHandle(which);
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
@@ -227,8 +267,7 @@ std::FILE* OpenFile(TextView path, const char* mode) {
   const std::wstring native = NativePath(path);
   // As on POSIX, a folder opened as a file says so (Windows itself would
   // answer "Permission denied").
-  const DWORD attributes = GetFileAttributesW(native.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (IsFolder(native)) {
     errno = EISDIR;
     return nullptr;
   }
@@ -236,15 +275,103 @@ std::FILE* OpenFile(TextView path, const char* mode) {
   return _wfopen(native.c_str(), wide_mode.c_str());
 }
 
-bool ReplaceFile(TextView from, TextView to, int* error) {
-  if (MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return true;
-  }
-  *error = ErrnoOf(GetLastError());
-  return false;
+Status ReplaceFile(TextView from, TextView to) {
+  const std::wstring source = NativePath(from);
+  const std::wstring target = NativePath(to);
+  // A folder refuses the move with "access denied", which would be waited
+  // out in vain.
+  if (IsFolder(target)) return Status::FileError(EISDIR);
+  const DWORD error = WhileBusy([&] {
+    return MoveFileExW(source.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
+  return error == ERROR_SUCCESS ? Status() : Status::FileError(ErrnoOf(error));
 }
 
-bool RemoveFile(TextView path) { return DeleteFileW(NativePath(path).c_str()) != 0; }
+Status RemoveFile(TextView path) {
+  const std::wstring native = NativePath(path);
+  const DWORD error = WhileBusy([&] { return DeleteFileW(native.c_str()) != 0; });
+  return error == ERROR_SUCCESS ? Status() : Status::FileError(ErrnoOf(error));
+}
+
+Status ListFolder(TextView folder, std::vector<Text>* names) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE listing = FindFirstFileW((NativePath(folder) + L"\\*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return Status::FileError(ErrnoOf(GetLastError()));
+  names->clear();
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names->push_back(FromWide(name));
+  } while (FindNextFileW(listing, &entry));
+  const DWORD error = GetLastError();
+  FindClose(listing);
+  return error == ERROR_NO_MORE_FILES ? Status() : Status::FileError(ErrnoOf(error));
+}
+
+Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
+  const std::wstring native = NativePath(path);
+  if (IsFolder(native)) return Status::FileError(EISDIR);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD error = WhileBusy([&] {
+    handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (error != ERROR_SUCCESS) return Status::FileError(ErrnoOf(error));
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(handle, &bytes)) {
+    const DWORD size_error = GetLastError();
+    CloseHandle(handle);
+    return Status::FileError(ErrnoOf(size_error));
+  }
+  *file = reinterpret_cast<FileHandle>(handle);
+  *size = bytes.QuadPart;
+  return Status();
+}
+
+Status ReadFileAt(FileHandle file, int64_t offset, char* buffer, size_t count, size_t* read) {
+  OVERLAPPED at = At(offset);
+  DWORD n = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+  *read = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, chunk, &n, &at)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? Status() : Status::FileError(ErrnoOf(error));
+  }
+  *read = n;
+  return Status();
+}
+
+Status WriteFileAt(FileHandle file, int64_t offset, std::string_view bytes, size_t* written) {
+  *written = 0;
+  while (*written < bytes.size()) {
+    OVERLAPPED at = At(offset + static_cast<int64_t>(*written));
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - *written, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes.data() + *written, chunk, &n, &at)) {
+      *written += n;
+      return Status::FileError(ErrnoOf(GetLastError()));
+    }
+    if (n == 0) return Status::FileError(ENOSPC);
+    *written += n;
+  }
+  return Status();
+}
+
+Status TruncateFile(FileHandle file, int64_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(file);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return Status::FileError(ErrnoOf(GetLastError()));
+  }
+  return Status();
+}
+
+Status CloseFile(FileHandle file) {
+  if (CloseHandle(reinterpret_cast<HANDLE>(file))) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
 
 std::string ErrorText(int error) { return std::strerror(error); }
 

@@ -1,0 +1,31 @@
+#ifndef KELVARA_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_
+#define KELVARA_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_
+
+// A real write fault in a unit test: while a FileSizeLimit lives, the
+// system refuses to let this process make any file longer than `bytes`
+// (POSIX's RLIMIT_FSIZE): a write that would cross the limit comes up short
+// at it, and one that starts there fails with EFBIG, as a disk that fills
+// up does with ENOSPC. Windows has no such limit (file_size_limit_win32.cc):
+// Active() is false there, and the test skips.
+
+#include <cstdint>
+
+namespace kelvara::testing {
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(int64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  int64_t saved_ = 0;
+};
+
+}  // namespace kelvara::testing
+
+#endif  // KELVARA_TESTS_SUPPORT_FILE_SIZE_LIMIT_H_
