@@ -28,10 +28,13 @@ every request with a move (301) to the same address on https://.
                    (close_notify);
   close-after-one  HTTP/1.1 with Content-Length and no "Connection: close",
                    as a server that keeps connections answers, but the
-                   connection is then closed at once and silently (the end
-                   of the stream, no TLS goodbye): a client that kept it
-                   finds it closed when it sends its next request. A request
-                   that still arrives on it is read, logged and not answered.
+                   connection is then closed silently (the end of the
+                   stream, no TLS goodbye): on odd connections at once, so
+                   that a client may see the close before it sends again; on
+                   even ones when the next request has come, so that the
+                   client finds its connection closed before a status line.
+                   A request that comes after the answer is logged and not
+                   answered.
 With --gzip a body goes gzipped (Content-Encoding: gzip) to a request whose
 Accept-Encoding names gzip.
 Beside targets.log (the requests answered as wiki pages), LOG_DIR/requests.log
@@ -204,21 +207,15 @@ class Wiki:
         client.sendall(f"HTTP/1.0 301 Moved Permanently\r\nLocation: https://{host}{target}\r\n"
                        "Content-Length: 0\r\n\r\n".encode())
 
-    def drain(self, client, port, serial):
-        """Ends the connection silently, the end of the stream without TLS's
-        goodbye, and logs the requests that still come on it until the
-        client closes it too."""
-        socket.socket.shutdown(client, socket.SHUT_WR)
+    def close_after_one(self, client, port, serial, at_once):
+        """Ends a connection after its one answer, silently: at once or when
+        the next request has come. Logs that request."""
+        if at_once:
+            socket.socket.shutdown(client, socket.SHUT_WR)  # no TLS goodbye
         client.settimeout(5)
-        data = b""
-        while True:
-            chunk = client.recv(4096)
-            if not chunk:
-                return
-            data += chunk
-            while b"\r\n\r\n" in data:
-                head, data = data.split(b"\r\n\r\n", 1)
-                self.note_request(port, serial, "after-close", head)
+        head = read_head(client)
+        if head is not None:
+            self.note_request(port, serial, "after-close", head)
 
     def serve(self, client, port):
         with self.lock:
@@ -244,9 +241,11 @@ class Wiki:
             title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
             answered = self.answer(client, title, "gzip" in accepted_encodings(head))
             if answered and self.form == "close-after-one":
-                self.connection(-1)
-                counted = False
-                self.drain(client, port, serial)
+                at_once = serial % 2 == 1
+                if at_once:
+                    self.connection(-1)
+                    counted = False
+                self.close_after_one(client, port, serial, at_once)
         except OSError:
             pass
         finally:

@@ -40,8 +40,10 @@ SERVERS = {
     # ahead); each connection closed after its 7th answer, which says
     # "Connection: close".
     "nginx_gzip": ["--https", "good", "--gzip", "--keepalive-requests", str(KEEPALIVE_REQUESTS)],
-    # Every connection closed at once after its one answer, which offered to
-    # keep it (HTTP/1.1 with Content-Length); pages gzipped.
+    # Every connection closed after its one answer, which offered to keep it
+    # (HTTP/1.1 with Content-Length): half at once, half when the next
+    # request comes, which finds it closed before a status line; pages
+    # gzipped.
     "close_after_one": ["--https", "good", "--answers", "close-after-one", "--gzip"],
     # HTTP/1.0: each body ends at the close.
     "http10": ["--https", "good", "--answers", "http10"],
@@ -188,15 +190,19 @@ class KeptRunChecks:
                              {serial: len(requests) for serial, requests in on_443.items()})
 
     def assertOneMoreRequestAtMostAfterAClose(self, run):
-        """Over the server that closes each connection after its one answer: a
-        request that came on a connection already closed was sent again on a
-        new one, once: no page is asked for on closed connections more often
-        than on new ones. No more than 4 connections at once."""
+        """Over the server that closes each connection after its one answer,
+        half of them only when the next request has come: each such request
+        was sent again on a new connection, once (no page is asked for on
+        closed connections more often than on new ones, and the new ones
+        were asked as often as in the plain run). No more than 4 connections
+        at once."""
         if run.server in NGINX:
             return
         fresh = collections.Counter(r.target for r in run.requests_log
                                     if r.port == 443 and not r.after_close)
         after_close = collections.Counter(r.target for r in run.requests_log if r.after_close)
+        if run.server == "close_after_one":
+            self.assertGreater(sum(after_close.values()), 0, "no request came after a close")
         self.assertEqual({t: n for t, n in after_close.items() if n > fresh[t]}, {})
         self.assertLessEqual(run.most_connections, wiki_log.MOST_CONNECTIONS)
 
