@@ -10,11 +10,18 @@
 # link); then 40 ms away (tests/delay_server.py). Each HTTPS timing is
 # compared with its plain one: the wall times' ratio, the bytes nginx sent
 # and the TLS handshakes (nginx's access log). See bench/whole_run.py for
-# what is reported.
+# what is reported. On loopback each figure is the best of 5 rounds.
+#   bench/whole_run.sh [PROGRAM]    (PROGRAM: another build to time, say an
+#                                    older one, with its html/ beside it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset release >/dev/null
-cmake --build --preset release
+if [ $# -gt 0 ]; then
+  tool=$(realpath "$1")
+else
+  cmake --preset release >/dev/null
+  cmake --build --preset release
+  tool=build/release/kelvara-docs
+fi
 wiki=build/large-wiki
 [ -d "$wiki/pages" ] || python3 bench/make_large_wiki.py "$wiki"
 # The pages gzipped ahead, beside them, for nginx's gzip_static.
@@ -23,22 +30,22 @@ if ! compgen -G "$wiki/pages/*.html.gz" >/dev/null; then
 fi
 summaries=$(mktemp -d)
 trap 'rm -rf "$summaries"' EXIT
-tool=build/release/kelvara-docs
 serve() { tests/with-sample-wiki.sh --wiki "$wiki" "$@"; }
 compare() { python3 bench/whole_run.py --compare "$summaries/$1" "$summaries/$2" --goal "$3"; }
 
 echo "== nginx on loopback"
-serve python3 bench/whole_run.py "$tool" --summary "$summaries/plain"
+serve python3 bench/whole_run.py "$tool" --rounds 5 --summary "$summaries/plain"
 echo "== nginx on loopback, the wiki moved to HTTPS, its pages as they are"
-serve --https good python3 bench/whole_run.py "$tool" --tool-only --summary "$summaries/https"
+serve --https good python3 bench/whole_run.py "$tool" --tool-only --rounds 5 \
+  --summary "$summaries/https"
 compare plain https 1.15
 echo "== the same, pages gzipped by nginx as it sends them (gzip on, level 1, on nginx's one" \
   "worker, which shares the machine's cores with the tool)"
-serve --https good --gzip python3 bench/whole_run.py "$tool" --tool-only \
+serve --https good --gzip python3 bench/whole_run.py "$tool" --tool-only --rounds 5 \
   --summary "$summaries/https-gzip"
 compare plain https-gzip 1.15
 echo "== the same, pages gzipped ahead (gzip_static, level 6)"
-serve --https good --gzip-static python3 bench/whole_run.py "$tool" --tool-only \
+serve --https good --gzip-static python3 bench/whole_run.py "$tool" --tool-only --rounds 5 \
   --summary "$summaries/https-gzip-static"
 compare plain https-gzip-static 1.15
 

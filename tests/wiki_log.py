@@ -41,8 +41,8 @@ def access_log(lines):
     requests = []
     for line in lines:
         before, request, after = line.split('"')
-        port, ended, took, reused = before.split()
-        status, connection, number, bytes_sent, encoding = after.split()
+        port, ended, took, reused, encoding = before.split()
+        status, connection, number, bytes_sent = after.split()
         # A request nginx could not read is logged as "" or "-".
         method, target, version = (request.split(" ") + ["", "", ""])[:3]
         requests.append(Request(int(port), float(ended), float(took), reused == "r", method,
