@@ -21,7 +21,8 @@ of the answers as they went (head and body, gzipped or not, without TLS's
 own bytes), and the TLS handshakes, one for each connection on port 443,
 beside the connections nginx closed itself (after keepalive_requests
 requests, or by hanging up), each of which a client that keeps its
-connections must replace.
+connections must replace; and the CPU time nginx used, which on loopback
+comes out of the same cores as the tool's.
 
 With --relay MS the tool reaches the wiki through bench/delay_relay.py,
 which the script starts on 127.0.0.2 ports 80 and 443, relaying to the
@@ -64,6 +65,31 @@ def keepalive_requests():
     with open(os.path.join(os.environ["WIKI_RUN_DIR"], "nginx.conf")) as f:
         found = re.search(r"keepalive_requests (\d+);", f.read())
     return int(found.group(1)) if found else 1000
+
+
+def nginx_cpu_seconds():
+    """The CPU time nginx's processes have used so far; None when the
+    server is not nginx. On loopback it shares the machine's cores with the
+    tool: its TLS and gzip are paid in the run's wall time."""
+    pid_file = os.path.join(os.environ["WIKI_RUN_DIR"], "nginx.pid")
+    if not os.path.exists(pid_file):
+        return None
+    with open(pid_file) as f:
+        master = int(f.read())
+    ticks = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # After the name: state, ppid, ..., utime and stime (the 14th and
+        # 15th fields of the whole line).
+        if int(entry) == master or int(fields[1]) == master:
+            ticks += int(fields[11]) + int(fields[12])
+    return ticks / os.sysconf("SC_CLK_TCK")
 
 
 def what_nginx_sent():
@@ -129,6 +155,7 @@ def tool_run(binary, blitzmax, relay=None):
     subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
     clear_server_log()
     relay_before = relay.settled() if relay else None
+    nginx_before = nginx_cpu_seconds()
     started = time.monotonic()
     tool = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
@@ -145,6 +172,8 @@ def tool_run(binary, blitzmax, relay=None):
         sys.exit("the tool did not complete its run")
     run = {"time": elapsed, "cpu": usage.ru_utime + usage.ru_stime,
            "rss": usage.ru_maxrss / 1024, **what_nginx_sent()}
+    if nginx_before is not None:
+        run["nginx_cpu"] = nginx_cpu_seconds() - nginx_before
     if relay:
         run.update(relay_figures(relay_before, relay.settled()))
     return run
@@ -154,7 +183,7 @@ def print_what_was_sent(run):
     """The server's and the relay's figures of a run."""
     if "bytes" in run:
         print(f"nginx sent {run['bytes'] / MB:.1f} MB in {run['requests']} answers"
-              f" ({run['gzipped']} gzipped)")
+              f" ({run['gzipped']} gzipped), using {run['nginx_cpu']:.2f} s of CPU")
         if run["handshakes"]:
             print(f"TLS handshakes (connections on 443): {run['handshakes']}"
                   f" ({run['full_handshakes']} full, the others resumed); nginx closed"

@@ -125,6 +125,11 @@ class ServedRun:
 class KeptRunChecks:
     """The checks of a run over HTTPS, for a unittest.TestCase."""
 
+    def checks(self):
+        return [self.assertLikeThePlainRun, self.assertAskedAsOftenAsThePlainRun,
+                self.assertAskedToKeepConnections, self.assertGzippedWhereServed,
+                self.assertFewHandshakes, self.assertOneMoreRequestAtMostAfterAClose]
+
     def assertLikeThePlainRun(self, run):
         """The transcript and the outputs of the run on the plain sample
         wiki, and its report as a run over HTTPS words it."""
@@ -222,29 +227,11 @@ class KeptConnectionsTest(KeptRunChecks, unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.work)
 
-    def each_run(self, check):
+    def test_each_run_on_each_server(self):
         for server, run in self.runs.items():
-            with self.subTest(server=server):
-                check(run)
-
-    def test_each_run_is_the_plain_run(self):
-        self.each_run(self.assertLikeThePlainRun)
-
-    def test_each_page_asked_for_as_often_as_in_the_plain_run(self):
-        self.each_run(self.assertAskedAsOftenAsThePlainRun)
-
-    def test_requests_over_https_keep_their_connection_and_ask_for_gzip(self):
-        self.each_run(self.assertAskedToKeepConnections)
-
-    def test_nginx_gzipped_every_page(self):
-        self.each_run(self.assertGzippedWhereServed)
-
-    def test_a_handshake_for_each_connection_held_and_each_closed_by_nginx(self):
-        self.each_run(self.assertFewHandshakes)
-
-    def test_a_connection_closed_after_one_answer_costs_one_request_more_at_most(self):
-        self.each_run(self.assertOneMoreRequestAtMostAfterAClose)
-
+            for check in self.checks():
+                with self.subTest(server=server, check=check.__name__):
+                    check(run)
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))

@@ -49,10 +49,7 @@ class WindowsKeptConnectionsTest(keepalive.KeptRunChecks, unittest.TestCase):
         self.assertEqual(windows.status, posix.status, windows.stderr)
         self.assertEqual(windows.problems(), posix.problems())
         self.assertEqual(windows.files, posix.files)
-        self.assertLikeThePlainRun(windows)
-        for check in (self.assertAskedAsOftenAsThePlainRun, self.assertAskedToKeepConnections,
-                      self.assertGzippedWhereServed, self.assertFewHandshakes,
-                      self.assertOneMoreRequestAtMostAfterAClose):
+        for check in self.checks():
             with self.subTest(check=check.__name__):
                 check(windows)
 
