@@ -15,7 +15,7 @@ void WriteOutputs(const InstallPaths& paths, const CommandList& command_list, Pr
   PrintLine(u"Generating HTML..");
   // A doc folder that cannot be made is reported by the page's write, which
   // names the engine module it needs.
-  static_cast<void>(MakeDirectory(DirectoryPart(paths.reference_page)));
+  MakeDirectory(DirectoryPart(paths.reference_page)).IgnoreError();
   THTMLGenerator::Generate(paths.reference_page, command_list, problems);
   CopyLogo(paths.logo, problems);
   AppendKeywordFile(paths.keyword_file, command_list, problems);

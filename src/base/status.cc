@@ -59,6 +59,7 @@ std::string Status::Reason() const {
     case Kind::kNoAddress: return "the name does not resolve";
     case Kind::kProxy: return ProxyFailureText(proxy_failure());
     case Kind::kResponse: return ResponseFailureText(response_failure());
+    case Kind::kNoStream: return "no handler of its protocol gave a stream";
   }
   return std::string();
 }

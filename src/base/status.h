@@ -72,6 +72,10 @@ class [[nodiscard]] Status {
   static Status Tls(TlsFailure failure) { return Status(Kind::kTls, static_cast<int>(failure)); }
   // A host name that does not resolve.
   static Status NoAddress() { return Status(Kind::kNoAddress, 0); }
+  // A resource name ("protocol::path") that no handler of the stream chain
+  // opened: none serves its protocol, or the one that does gave no stream
+  // (a handler gives no reason).
+  static Status NoStream() { return Status(Kind::kNoStream, 0); }
   static Status Proxy(ProxyFailure failure) {
     return Status(Kind::kProxy, static_cast<int>(failure));
   }
@@ -115,7 +119,7 @@ class [[nodiscard]] Status {
   friend bool operator==(const Status&, const Status&) = default;
 
  private:
-  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls, kNoAddress, kProxy, kResponse };
+  enum class Kind : uint8_t { kOk, kFile, kSocket, kTls, kNoAddress, kProxy, kResponse, kNoStream };
   Status(Kind kind, int code) : kind_(kind), code_(code) {}
 
   Kind kind_ = Kind::kOk;

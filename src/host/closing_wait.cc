@@ -1,5 +1,6 @@
 #include "host/closing_wait.h"
 
+#include "host/console.h"
 #include "platform/platform.h"
 
 namespace kelvara {
@@ -12,7 +13,7 @@ void WaitBeforeClosingIfAlone(int exit_status) {
   if (!WaitsBeforeClosing(exit_status, platform::OwnsConsoleAlone(), platform::InputIsTerminal())) {
     return;
   }
-  platform::WriteStandard(platform::StandardStream::kError, "Press Enter to close this window.\n");
+  WriteStandardError("Press Enter to close this window.\n");
   char byte;
   while (platform::ReadInputByte(&byte) && byte != '\n') {
   }

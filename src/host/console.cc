@@ -25,7 +25,7 @@ std::string ConsoleLineBytes(TextView text) {
 }
 
 void PrintLine(TextView text) {
-  if (!platform::WriteStandard(platform::StandardStream::kOutput, ConsoleLineBytes(text))) {
+  if (!platform::WriteStandard(platform::StandardStream::kOutput, ConsoleLineBytes(text)).ok()) {
     throw TStreamWriteException();
   }
 }
@@ -35,13 +35,15 @@ void Pause(int32_t milliseconds) {
 }
 
 void FailRun(TextView message) {
-  platform::WriteStandard(platform::StandardStream::kError, BytesFromText(message));
+  WriteStandardError(BytesFromText(message));
   platform::ExitProcess(-1);
 }
 
-void ReportNote(const std::string& line) {
-  platform::WriteStandard(platform::StandardStream::kError, "kelvara-docs: " + line + "\n");
+void WriteStandardError(std::string_view bytes) {
+  platform::WriteStandard(platform::StandardStream::kError, bytes).IgnoreError();
 }
+
+void ReportNote(const std::string& line) { WriteStandardError("kelvara-docs: " + line + "\n"); }
 
 void Problems::Report(const std::string& line) {
   any_ = true;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -22,6 +23,11 @@ void Pause(int32_t milliseconds);
 // Ends the process after a failure nothing handled: the message on standard
 // error, low 8 bits per character and no line end, then exit code -1.
 [[noreturn]] void FailRun(TextView message);
+
+// Writes `bytes` to standard error as they are. A write that fails is let
+// go: standard error is where the tool says what failed, so nothing is left
+// to say it on.
+void WriteStandardError(std::string_view bytes);
 
 // One line on standard error, "kelvara-docs: " + `line`: a hint for the
 // user, or (through Problems) a problem of the run.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/native_text.h"
+#include "host/console.h"
 #include "platform/platform.h"
 
 namespace kelvara {
@@ -26,15 +27,13 @@ bool ReadInputLine(std::string* line) {
 }  // namespace
 
 Text PromptForFolder(TextView title) {
-  using platform::StandardStream;
-  const std::string prompt = Utf8FromText(title) + ": ";
-  platform::WriteStandard(StandardStream::kError, prompt);
+  WriteStandardError(Utf8FromText(title) + ": ");
   std::string answer;
   const bool got = ReadInputLine(&answer);
   // Piped answers are not echoed by a terminal; show them so the prompt's
   // line is complete.
   if (!platform::InputIsTerminal()) {
-    platform::WriteStandard(StandardStream::kError, answer + "\n");
+    WriteStandardError(answer + "\n");
   }
   if (!got || answer.empty()) return Text();
   Text chosen = TextFromUtf8(answer);

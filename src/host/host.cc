@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/native_text.h"
+#include "host/console.h"
 #include "host/dir_prompt.h"
 #include "platform/platform.h"
 
@@ -33,7 +35,14 @@ void StartHost() {
   platform::KeepFreedMemory();
   MutableStartFolder() = platform::CurrentFolder();
   MutableProgramDir() = ProgramDirOf(platform::ProgramFilePath());
-  if (!MutableProgramDir().empty()) platform::ChangeFolder(MutableProgramDir());
+  if (MutableProgramDir().empty()) return;
+  const Status entered = platform::ChangeFolder(MutableProgramDir());
+  if (!entered.ok()) {
+    // The template and the logo are then looked for in the working folder,
+    // and a problem with them names the path that was tried.
+    ReportNote("cannot make the program's folder '" + Utf8FromText(MutableProgramDir()) +
+               "' the working folder: " + entered.Reason());
+  }
 }
 
 const Text& ProgramDir() { return MutableProgramDir(); }

@@ -7,7 +7,8 @@ namespace kelvara {
 
 // Start-up: remembers the folder the tool was started from, finds the folder
 // of the program file and makes it the working folder, so that "html\..."
-// resolves beside the program.
+// resolves beside the program. A folder that cannot be entered is said on
+// standard error, with its reason, and the working folder stays.
 void StartHost();
 
 // The folder that holds the program file, with "/" separators.

@@ -16,10 +16,12 @@ class TCStream : public TStream {
 
   // readable and writeable: "r+b" (never creates); writeable only: "wb"
   // (creates or empties); otherwise "rb". "\" in the path becomes "/".
-  // A file that cannot be opened gives no stream, and `*error` (when given)
-  // the system's error number.
-  static std::unique_ptr<TCStream> OpenFile(TextView path, bool readable, bool writeable,
-                                            int* error = nullptr);
+  // The stream in `*stream`, or the system's reason why the file could not
+  // be opened (a folder: EISDIR).
+  static Status OpenFile(TextView path, bool readable, bool writeable,
+                         std::unique_ptr<TCStream>* stream);
+  // The same, as the resource streams open a file: the stream, or none.
+  static std::unique_ptr<TCStream> OpenFile(TextView path, bool readable, bool writeable);
   static std::unique_ptr<TCStream> CreateWithCStream(std::FILE* file, int mode);
 
   ~TCStream() override;
@@ -27,24 +29,25 @@ class TCStream : public TStream {
   int64_t Pos() override { return _pos; }
   int64_t Size() override { return _size; }
   int64_t Seek(int64_t position) override;
-  bool Flush() override;
+  [[nodiscard]] bool Flush() override;
   bool Close() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
-  int Error() const override { return error_; }
+  Status status() const override { return status_; }
 
  private:
   TCStream(std::FILE* file, int mode);
   // The C library needs a positioning call between reading and writing.
   void SwitchTo(bool writing);
-  void Fail(int error);
+  // Keeps the first failure, by the system's error number (EIO for none).
+  void Fail(int error_number);
 
   int64_t _pos = 0;
   int64_t _size = 0;
   std::FILE* _cstream = nullptr;
   int _mode = 0;
   bool writing_ = false;
-  int error_ = 0;
+  Status status_;
 };
 
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 
 #include "io/stream_factory.h"
 #include "support/temp_folder.h"
+#include "support/wine.h"
 
 namespace kelvara {
 namespace {
@@ -83,19 +84,37 @@ TEST_F(FileStreamTest, ReadWriteAppendsAfterTheLastByte) {
   EXPECT_EQ(Get("keywords"), "one|x\r\ntwothree\r\n");
 }
 
-TEST_F(FileStreamTest, FailedOpensGiveNoStream) {
+// A failed open gives no stream in either form; the form with the stream's
+// pointer says why, and leaves none there.
+TEST_F(FileStreamTest, FailedOpensGiveNoStreamAndTheirReason) {
   fs::create_directory(dir_ / "folder");
-  int error = 0;
-  EXPECT_FALSE(OpenSeekable(At("missing"), true, true, &error));
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_FALSE(fs::exists(dir_ / "missing"));  // "r+b" never creates
-  EXPECT_FALSE(OpenResourceForReading(At("missing")));
-  EXPECT_FALSE(OpenResourceForWriting(At("no/such/folder/file"), &error));
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_FALSE(OpenResourceForReading(At("folder"), &error));
-  EXPECT_EQ(error, EISDIR);
-  EXPECT_FALSE(OpenResourceForReading(u""));
-  EXPECT_FALSE(OpenResourceForReading(u"gopher::host/x"));  // no handler
+  Put("present", "P");
+  struct Case {
+    Text url;
+    bool readable, writeable;
+    Status why;
+  };
+  const Case cases[] = {
+      {At("missing"), true, true, Status::FileError(ENOENT)},  // "r+b" never creates
+      {At("missing"), true, false, Status::FileError(ENOENT)},
+      {At("no/such/folder/file"), false, true, Status::FileError(ENOENT)},
+      {At("folder"), true, false, Status::FileError(EISDIR)},
+      {At("folder"), false, true, Status::FileError(EISDIR)},
+      {u"", true, false, Status::NoStream()},
+      {u"gopher::host/x", true, false, Status::NoStream()},  // no handler
+  };
+  for (const Case& c : cases) {
+    const std::string name = BytesFromText(c.url);
+    std::unique_ptr<TStream> stream = OpenResourceForReading(At("present"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(OpenResource(c.url, c.readable, c.writeable, &stream), c.why) << name;
+    EXPECT_FALSE(stream) << name;
+    EXPECT_EQ(OpenSeekable(c.url, c.readable, c.writeable, &stream), c.why) << name;
+    EXPECT_FALSE(OpenResource(c.url, c.readable, c.writeable)) << name;
+    EXPECT_FALSE(OpenSeekable(c.url, c.readable, c.writeable)) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
 }
 
 TEST_F(FileStreamTest, BackslashesBecomeSlashes) {
@@ -128,9 +147,30 @@ TEST_F(FileStreamTest, AFullDeviceGivesItsError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   auto stream = OpenSeekableForWriting(u"/dev/full");
   ASSERT_TRUE(stream);
-  stream->WriteLine(Text(10000, u'y'));
+  EXPECT_EQ(stream->status(), Status());
+  // Whether the line's write or the close meets the device first depends on
+  // the C library's buffer; the close reports either.
+  static_cast<void>(stream->WriteLine(Text(10000, u'y')));
   EXPECT_FALSE(stream->Close());
-  EXPECT_EQ(stream->Error(), ENOSPC);
+  EXPECT_EQ(stream->status(), Status::FileError(ENOSPC));
+}
+
+// A read that fails (as /proc/self/mem does at address 0) keeps its
+// reason; a read at the end of the data is no failure.
+TEST_F(FileStreamTest, AFailedReadGivesItsReason) {
+  Put("one", "A");
+  char buffer[16];
+  auto file = OpenSeekableForReading(At("one"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 1);
+  EXPECT_EQ(file->Read(buffer, sizeof buffer), 0);
+  EXPECT_EQ(file->status(), Status());
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+  auto memory = OpenSeekableForReading(u"/proc/self/mem");
+  ASSERT_TRUE(memory);
+  EXPECT_EQ(memory->Read(buffer, sizeof buffer), 0);
+  // Linux answers EIO; Wine, reading the file for a Windows program, EINVAL.
+  EXPECT_EQ(memory->status(), Status::FileError(testing::RunsUnderWine() ? EINVAL : EIO));
 }
 
 // A handler of the tests' own: it serves "test" and counts the requests.

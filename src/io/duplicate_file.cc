@@ -19,9 +19,9 @@ bool PumpStream(TStream& from, TStream& to, int64_t buffer_size) {
 }
 
 ReplacementResult ReplaceByCopy(TextView source, TextView destination) {
-  int error = 0;
-  const std::unique_ptr<TStream> in = OpenResourceForReading(source, &error);
-  if (!in) return {Status::FileError(error), ReplacementStep::kSource};
+  std::unique_ptr<TStream> in;
+  const Status opened = OpenResourceForReading(source, &in);
+  if (!opened.ok()) return {opened, ReplacementStep::kSource};
   bool source_whole = true;
   ReplacementResult result = WriteReplacement(destination, [&](TStream& out) {
     try {
@@ -31,15 +31,18 @@ ReplacementResult ReplaceByCopy(TextView source, TextView destination) {
       return false;
     }
   });
-  in->Close();
-  if (!source_whole) result = {Status::FileError(EIO), ReplacementStep::kSource};
+  static_cast<void>(in->Close());  // a reader's close loses nothing: its bytes are copied
+  if (!source_whole) {
+    // A source that ended before its size without a failed read (cut
+    // short meanwhile) leaves the stream no reason.
+    const Status why = in->status();
+    result = {why.ok() ? Status::FileError(EIO) : why, ReplacementStep::kSource};
+  }
   return result;
 }
 
-int DuplicateFile(TextView source, TextView destination, int* error) {
-  const ReplacementResult copied = ReplaceByCopy(source, destination);
-  if (!copied.status.ok() && error != nullptr) *error = copied.status.error_number();
-  return copied.status.ok() ? 1 : 0;
+int DuplicateFile(TextView source, TextView destination) {
+  return ReplaceByCopy(source, destination).status.ok() ? 1 : 0;
 }
 
 }  // namespace kelvara

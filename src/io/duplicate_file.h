@@ -11,7 +11,7 @@ namespace kelvara {
 // Copies `from` to `to` until `from` reports its end; false when `from`
 // stopped short of it. Raises TStreamWriteException when a write takes
 // nothing.
-bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
+[[nodiscard]] bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
 
 // Copies the file `source` over `destination` whole (WriteReplacement):
 // `destination` then holds either what it held before or all of `source`.
@@ -19,9 +19,9 @@ bool PumpStream(TStream& from, TStream& to, int64_t buffer_size);
 // and leaves `destination` untouched.
 ReplacementResult ReplaceByCopy(TextView source, TextView destination);
 
-// The same, as the resource streams' copy: 1 on success, 0 on failure, and
-// `*error` (when given) the system's error number of the step that failed.
-int DuplicateFile(TextView source, TextView destination, int* error = nullptr);
+// The same, as the resource streams' copy: 1 on success, 0 on failure
+// (ReplaceByCopy gives the step and the reason).
+int DuplicateFile(TextView source, TextView destination);
 
 }  // namespace kelvara
 

@@ -48,9 +48,7 @@ TEST_F(DuplicateFileTest, AFailureSaysWhichStepAndLeavesTheDestination) {
     const ReplacementResult copied = ReplaceByCopy(At(c.source), At(c.destination));
     EXPECT_EQ(copied.failed, c.failed) << c.source << " to " << c.destination;
     EXPECT_EQ(copied.status, Status::FileError(c.error)) << c.source << " to " << c.destination;
-    int error = 0;
-    EXPECT_EQ(DuplicateFile(At(c.source), At(c.destination), &error), 0);
-    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(DuplicateFile(At(c.source), At(c.destination)), 0);
   }
   EXPECT_EQ(Get("old.png"), "previous");
   EXPECT_FALSE(fs::exists(dir_ / "never"));

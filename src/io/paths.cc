@@ -62,10 +62,13 @@ int PathKind(TextView path) {
   return platform::StatKind(p);
 }
 
-bool MakeDirectory(TextView path) {
+Status MakeDirectory(TextView path) {
   const Text p = NormalizePath(path, true);
-  platform::CreateFolder(p);
-  return PathKind(p) == 2;
+  const Status made = platform::CreateFolder(p);
+  // A folder that is there already (a drive's root on Windows refuses to be
+  // made with another reason) is what was asked for.
+  if (made.ok() || PathKind(p) == 2) return Status();
+  return made;
 }
 
 }  // namespace kelvara

@@ -1,6 +1,7 @@
 #ifndef KELVARA_IO_PATHS_H_
 #define KELVARA_IO_PATHS_H_
 
+#include "base/status.h"
 #include "base/text.h"
 
 namespace kelvara {
@@ -18,8 +19,10 @@ Text AbsolutePath(TextView path);
 // 0: nothing there, 1: a regular file, 2: a folder.
 int PathKind(TextView path);
 
-// Creates that one folder (never its parents); true when it is a folder now.
-bool MakeDirectory(TextView path);
+// Creates that one folder (never its parents). Success when it is a folder
+// now (made, or there already); otherwise why not (ENOENT: no parent;
+// EEXIST: a file of that name).
+Status MakeDirectory(TextView path);
 
 }  // namespace kelvara
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/temp_folder.h"
@@ -101,14 +102,14 @@ TEST_F(FileSystemTest, BackslashesAreSeparators) {
 }
 
 TEST_F(FileSystemTest, MakeDirectoryMakesOneLevel) {
-  EXPECT_TRUE(MakeDirectory(At("new")));
+  EXPECT_EQ(MakeDirectory(At("new")), Status());
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "new"));
-  EXPECT_TRUE(MakeDirectory(At("new")));  // already there
-  EXPECT_TRUE(MakeDirectory(At("new\\trailing\\")));
-  EXPECT_FALSE(MakeDirectory(At("missing/child")));
+  EXPECT_EQ(MakeDirectory(At("new")), Status());  // already there
+  EXPECT_EQ(MakeDirectory(At("new\\trailing\\")), Status());
+  EXPECT_EQ(MakeDirectory(At("missing/child")), Status::FileError(ENOENT));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
   Put("plain", "x");
-  EXPECT_FALSE(MakeDirectory(At("plain")));
+  EXPECT_EQ(MakeDirectory(At("plain")), Status::FileError(EEXIST));
 }
 
 }  // namespace

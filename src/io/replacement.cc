@@ -53,16 +53,18 @@ ReplacementResult WriteReplacement(TextView path, const std::function<bool(TStre
   // made, or its making fails and says why.
   RemoveLeftovers(DirectoryPart(target)).IgnoreError();
   const Text temporary = ReplacementPath(target);
-  int error = 0;
-  const std::unique_ptr<TStream> stream = OpenSeekableForWriting(temporary, &error);
-  if (!stream) return {Status::FileError(error), ReplacementStep::kCreate};
+  std::unique_ptr<TStream> stream;
+  const Status created = OpenSeekableForWriting(temporary, &stream);
+  if (!created.ok()) return {created, ReplacementStep::kCreate};
   bool written = write(*stream);
   written = stream->Close() && written;
   if (!written) {
     // What could not be removed now, the next run removes before it writes.
     platform::RemoveFile(temporary).IgnoreError();
-    return {Status::FileError(stream->Error() != 0 ? stream->Error() : EIO),
-            ReplacementStep::kWrite};
+    // A writer that stopped without a failed write (its own source ran
+    // dry) leaves the stream no reason.
+    const Status why = stream->status();
+    return {why.ok() ? Status::FileError(EIO) : why, ReplacementStep::kWrite};
   }
   const Status moved = platform::ReplaceFile(temporary, target);
   if (!moved.ok()) {

@@ -43,7 +43,7 @@ struct ReplacementResult {
 
 // Writes a new version of `path`: removes the leftovers beside it, makes
 // ReplacementPath(path), lets `write` fill it (false when a write came up
-// short; the stream's Error() then says why), closes it and moves it over
+// short; the stream's status() then says why), closes it and moves it over
 // `path` (platform::ReplaceFile: on Windows a file that another program
 // holds is waited for). On any failure `path` keeps what it held (or stays
 // missing) and the temporary file is removed. `write` must not raise.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "base/text.h"
 
 namespace kelvara {
@@ -19,11 +20,11 @@ class TIO {
   virtual int64_t Size() { return 0; }
   virtual int64_t Seek(int64_t) { return -1; }
   // Both report whether the bytes written so far reached their target.
-  virtual bool Flush() { return true; }
+  [[nodiscard]] virtual bool Flush() { return true; }
   virtual bool Close() { return true; }
-  // The system's error number of the first write, flush or close that
-  // failed; 0 while none has.
-  virtual int Error() const { return 0; }
+  // Why the first read, write, flush or close that failed did; success
+  // while none has. A read that finds the end of the data is no failure.
+  virtual Status status() const { return Status(); }
   virtual int64_t Read(void* buffer, int64_t count) = 0;
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
 };
@@ -61,9 +62,9 @@ class TStream : public TIO {
   // dropped. Each byte becomes one character.
   Text ReadLine();
   // Low 8 bits per character, then CR LF; false on a short write.
-  bool WriteLine(TextView text);
+  [[nodiscard]] bool WriteLine(TextView text);
   // The same for text held as bytes: the bytes, then CR LF.
-  bool WriteLine(std::string_view bytes);
+  [[nodiscard]] bool WriteLine(std::string_view bytes);
 
  protected:
   // Bytes a stream has read ahead and not handed out yet. A stream that

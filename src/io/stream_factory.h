@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/status.h"
 #include "io/stream.h"
 
 namespace kelvara {
@@ -34,18 +35,27 @@ class TStreamFactory {
 };
 
 // Resource text: protocol + "::" + rest goes to the handler chain; any other
-// text is a file path. A failed open gives no stream, never an exception;
-// for a file, `*error` (when given) gets the system's error number.
-std::unique_ptr<TStream> OpenResource(TextView url, bool readable, bool writeable,
-                                      int* error = nullptr);
-std::unique_ptr<TStream> OpenResourceForReading(TextView url, int* error = nullptr);
-std::unique_ptr<TStream> OpenResourceForWriting(TextView url, int* error = nullptr);
+// text is a file path (TCStream::OpenFile). Each open comes in two forms,
+// overloads of one name, neither of which raises:
+//  - with a last parameter `stream`: the stream in `*stream` (none on
+//    failure), or why there is none: for a file the system's reason, for
+//    any other text Status::NoStream() (a handler gives no reason);
+//  - without it: the stream, or none.
+// ForReading is (true, false), ForWriting (false, true).
+Status OpenResource(TextView url, bool readable, bool writeable, std::unique_ptr<TStream>* stream);
+Status OpenResourceForReading(TextView url, std::unique_ptr<TStream>* stream);
+Status OpenResourceForWriting(TextView url, std::unique_ptr<TStream>* stream);
+std::unique_ptr<TStream> OpenResource(TextView url, bool readable, bool writeable);
+std::unique_ptr<TStream> OpenResourceForReading(TextView url);
+std::unique_ptr<TStream> OpenResourceForWriting(TextView url);
 
-// The form used for the tool's own files.
-std::unique_ptr<TStream> OpenSeekable(TextView url, bool readable, bool writeable,
-                                      int* error = nullptr);
-std::unique_ptr<TStream> OpenSeekableForReading(TextView url, int* error = nullptr);
-std::unique_ptr<TStream> OpenSeekableForWriting(TextView url, int* error = nullptr);
+// The same opens, in the form used for the tool's own files.
+Status OpenSeekable(TextView url, bool readable, bool writeable, std::unique_ptr<TStream>* stream);
+Status OpenSeekableForReading(TextView url, std::unique_ptr<TStream>* stream);
+Status OpenSeekableForWriting(TextView url, std::unique_ptr<TStream>* stream);
+std::unique_ptr<TStream> OpenSeekable(TextView url, bool readable, bool writeable);
+std::unique_ptr<TStream> OpenSeekableForReading(TextView url);
+std::unique_ptr<TStream> OpenSeekableForWriting(TextView url);
 
 }  // namespace kelvara
 

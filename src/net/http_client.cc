@@ -234,7 +234,7 @@ std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> c
                                                    ResponseMode mode) {
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
-  static_cast<void>(connection->Send(request.data(), static_cast<int64_t>(request.size())));
+  connection->Send(request.data(), static_cast<int64_t>(request.size())).IgnoreError();
   auto exchange =
       std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode);
   exchange->ReadHead();

@@ -1,5 +1,7 @@
 #include "output/html_generator.h"
 
+#include <algorithm>
+
 #include "commands/command.h"
 #include "commands/wiki.h"
 #include "io/paths.h"
@@ -9,14 +11,21 @@
 
 namespace kelvara {
 
-std::optional<std::string> THTMLGenerator::LoadTemplate(int* error) {
-  const std::unique_ptr<TStream> stream = OpenSeekableForReading(kTemplatePath, error);
-  if (!stream) return std::nullopt;
-  const int64_t size = stream->Size() - stream->Pos();
-  std::string page(static_cast<size_t>(size), '\0');
-  stream->ReadBytes(page.data(), size);
-  stream->Close();
-  return page;
+Status THTMLGenerator::LoadTemplate(std::string* page_template) {
+  std::unique_ptr<TStream> stream;
+  const Status opened = OpenSeekableForReading(kTemplatePath, &stream);
+  if (!opened.ok()) return opened;
+  std::string& page = *page_template;
+  page.assign(static_cast<size_t>(std::max<int64_t>(stream->Size() - stream->Pos(), 0)), '\0');
+  size_t done = 0;
+  while (done < page.size()) {
+    const int64_t n = stream->Read(page.data() + done, static_cast<int64_t>(page.size() - done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  page.resize(done);
+  static_cast<void>(stream->Close());  // a reader's close loses nothing: its bytes are read
+  return stream->status();
 }
 
 namespace {
@@ -75,11 +84,11 @@ void WriteReferencePageFile(TextView path, std::string_view page_template,
                             const CommandList& commands, Problems& problems) {
   const ReplacementResult written = WriteReplacement(
       path, [&](TStream& stream) { return WriteReferencePage(page_template, commands, stream); });
-  const int error = written.status.error_number();
+  const Status& failure = written.status;
   switch (written.failed) {
     case ReplacementStep::kNone: return;
     case ReplacementStep::kCreate:
-      ReportFileProblem(problems, "cannot write the reference page", path, error,
+      ReportFileProblem(problems, "cannot write the reference page", path, failure,
                         PathKind(DirectoryPart(path)) != 2
                             ? "; the Kelvara engine module must be installed in "
                               "mod/kelvara.mod/engine.mod of the BlitzMax folder"
@@ -87,25 +96,25 @@ void WriteReferencePageFile(TextView path, std::string_view page_template,
       return;
     case ReplacementStep::kSource:  // the page has no source file: not met here
     case ReplacementStep::kWrite:
-      ReportFileProblem(problems, "cannot write the reference page", path, error,
+      ReportFileProblem(problems, "cannot write the reference page", path, failure,
                         "; the previous page was left as it was");
       return;
     case ReplacementStep::kMove:
-      ReportFileProblem(problems, "cannot replace the reference page", path, error,
+      ReportFileProblem(problems, "cannot replace the reference page", path, failure,
                         "; the previous page was left as it was");
       return;
   }
 }
 
 int THTMLGenerator::Generate(TextView path, const CommandList& command_list, Problems& problems) {
-  int error = 0;
-  const std::optional<std::string> page_template = LoadTemplate(&error);
-  if (!page_template) {
-    ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), error,
+  std::string page_template;
+  const Status loaded = LoadTemplate(&page_template);
+  if (!loaded.ok()) {
+    ReportFileProblem(problems, "cannot read the template", AbsolutePath(kTemplatePath), loaded,
                       "; the reference page was not written");
     return 0;
   }
-  WriteReferencePageFile(path, *page_template, command_list, problems);
+  WriteReferencePageFile(path, page_template, command_list, problems);
   return 0;
 }
 

@@ -1,10 +1,11 @@
 #ifndef KELVARA_OUTPUT_HTML_GENERATOR_H_
 #define KELVARA_OUTPUT_HTML_GENERATOR_H_
 
-#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/list.h"
+#include "base/status.h"
 #include "base/text.h"
 #include "commands/command.h"
 #include "host/console.h"
@@ -18,9 +19,10 @@ namespace kelvara {
 // "<!--FUNCTIONS-->" markers by a detail table per command.
 class THTMLGenerator {
  public:
-  // "html\template.html", its bytes, one byte per character; none when it
-  // cannot be opened, and `*error` (when given) the system's reason.
-  static std::optional<std::string> LoadTemplate(int* error = nullptr);
+  // "html\template.html", its bytes, one byte per character, into
+  // `*page_template`; or why it could not be opened or read. Read to the
+  // end it had when opened, or to an earlier end that a read finds.
+  static Status LoadTemplate(std::string* page_template);
   // Writes the page for `command_list` to `path` (WriteReferencePageFile);
   // a template that cannot be read is reported and leaves the page alone.
   static int Generate(TextView path, const CommandList& command_list, Problems& problems);
@@ -39,8 +41,9 @@ std::string DetailTable(const TCommand& command);
 std::string BuildReferencePage(std::string_view page_template, const CommandList& commands);
 // The same page as bytes, then CR LF, written to `stream` as it is generated
 // (ReferencePageWriter); false when a write came up short.
-bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
-                        TStream& stream, size_t piece_size = ReferencePageWriter::kPieceSize);
+[[nodiscard]] bool WriteReferencePage(std::string_view page_template, const CommandList& commands,
+                                      TStream& stream,
+                                      size_t piece_size = ReferencePageWriter::kPieceSize);
 // Writes that page for `commands` to the file `path` whole: into a
 // temporary file beside it, as it is generated, which then replaces it
 // (WriteReplacement; on Windows a page that another program holds is

@@ -54,7 +54,7 @@ bool AppendWhole(TextView path, platform::FileHandle file, int64_t size, std::st
   const Status wrote = platform::WriteFileAt(file, size, bytes, &written);
   if (wrote.ok()) return true;
   const Status cut = written == 0 ? Status() : platform::TruncateFile(file, size);
-  ReportFileProblem(problems, "cannot add the keywords to", path, wrote.error_number(),
+  ReportFileProblem(problems, "cannot add the keywords to", path, wrote,
                     cut.ok() ? "; the file was left as it was"
                              : "; " + std::to_string(written) +
                                    " bytes of them stay at its end, as it could not be cut "
@@ -70,7 +70,7 @@ void AppendKeywordFile(TextView path, const CommandList& commands, Problems& pro
   int64_t size = 0;
   const Status opened = platform::OpenExistingFile(NormalizePath(path, false), &file, &size);
   if (!opened.ok()) {
-    ReportFileProblem(problems, "cannot open the keyword file", path, opened.error_number(),
+    ReportFileProblem(problems, "cannot open the keyword file", path, opened,
                       "; no keywords were added");
     return;
   }
@@ -79,7 +79,7 @@ void AppendKeywordFile(TextView path, const CommandList& commands, Problems& pro
   if (commands.empty()) {
     // Nothing to add: the file is only opened and closed.
   } else if (const Status read = LastLineIsOpen(file, size, &close_last_line); !read.ok()) {
-    ReportFileProblem(problems, "cannot read the keyword file", path, read.error_number(),
+    ReportFileProblem(problems, "cannot read the keyword file", path, read,
                       "; no keywords were added");
     appended = false;
   } else {
@@ -88,7 +88,7 @@ void AppendKeywordFile(TextView path, const CommandList& commands, Problems& pro
   const Status closed = platform::CloseFile(file);
   // After a failed append, its own line has said what happened.
   if (!closed.ok() && appended) {
-    ReportFileProblem(problems, "cannot close the keyword file", path, closed.error_number(),
+    ReportFileProblem(problems, "cannot close the keyword file", path, closed,
                       "; its new lines may not all have reached it");
   }
 }

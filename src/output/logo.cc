@@ -8,11 +8,10 @@ namespace kelvara {
 
 void CopyLogo(TextView destination, Problems& problems) {
   const ReplacementResult copied = ReplaceByCopy(kLogoPath, destination);
-  const int error = copied.status.error_number();
   switch (copied.failed) {
     case ReplacementStep::kNone: return;
     case ReplacementStep::kSource:
-      ReportFileProblem(problems, "cannot read the logo", AbsolutePath(kLogoPath), error,
+      ReportFileProblem(problems, "cannot read the logo", AbsolutePath(kLogoPath), copied.status,
                         "; no logo was copied");
       return;
     case ReplacementStep::kCreate:
@@ -22,7 +21,7 @@ void CopyLogo(TextView destination, Problems& problems) {
     case ReplacementStep::kWrite:
     case ReplacementStep::kMove: break;
   }
-  ReportFileProblem(problems, "cannot copy the logo to", destination, error,
+  ReportFileProblem(problems, "cannot copy the logo to", destination, copied.status,
                     "; the logo there was left as it was");
 }
 

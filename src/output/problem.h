@@ -3,15 +3,16 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "base/text.h"
 #include "host/console.h"
 
 namespace kelvara {
 
 // A problem with a file, in one line: what could not be done, the file,
-// the system's reason, and what follows from it.
-void ReportFileProblem(Problems& problems, const std::string& what, TextView path, int error,
-                       const std::string& consequence);
+// the failure's reason (`failure.Reason()`), and what follows from it.
+void ReportFileProblem(Problems& problems, const std::string& what, TextView path,
+                       const Status& failure, const std::string& consequence);
 
 }  // namespace kelvara
 

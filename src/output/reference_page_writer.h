@@ -36,7 +36,7 @@ class ReferencePageWriter {
   // Writes the page made from `page_template` (one byte per character) and
   // CR LF. False when the stream took less than a whole piece; nothing is
   // written after that.
-  bool Write(std::string_view page_template, TStream& stream);
+  [[nodiscard]] bool Write(std::string_view page_template, TStream& stream);
 
  private:
   class PieceWriter;

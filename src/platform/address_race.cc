@@ -67,7 +67,8 @@ class Race {
     std::unique_ptr<TSocket> socket = TSocket::CreateTCP(address.family());
     if (!socket) return Fail(SocketFailure::kOther);
     socket->SetTimeouts(timeouts_);
-    if (!socket->StartConnect(address, port_)) return Fail(socket->LastFailure());
+    const Status started = socket->StartConnect(address, port_);
+    if (!started.ok()) return Fail(started.socket_failure());
     attempts_.push_back(Attempt{std::move(socket), address});
     next_start_ = Clock::now() + attempt_delay_;
   }

@@ -7,10 +7,9 @@ class SocketConnection : public Connection {
  public:
   explicit SocketConnection(std::unique_ptr<TSocket> socket) : socket_(std::move(socket)) {}
 
-  bool Send(const void* buffer, int64_t count) override {
-    return socket_
-        ->SendAll(std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)))
-        .ok();
+  Status Send(const void* buffer, int64_t count) override {
+    return socket_->SendAll(
+        std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)));
   }
   int64_t Recv(void* buffer, int64_t count) override { return socket_->Recv(buffer, count, 0); }
   bool Connected() override { return socket_->Connected(); }

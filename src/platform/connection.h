@@ -16,8 +16,9 @@ class Connection {
  public:
   virtual ~Connection() = default;
 
-  // Sends every byte; false when the connection fails first.
-  virtual bool Send(const void* buffer, int64_t count) = 0;
+  // Sends every byte; why not when the connection fails first (the
+  // socket's reason, or Status::Socket(kOther) for a failure of TLS).
+  virtual Status Send(const void* buffer, int64_t count) = 0;
   // Waits for at least one byte of data, the end of the connection or the
   // receive time-out; 0 at the end, on a failure or on the time-out.
   virtual int64_t Recv(void* buffer, int64_t count) = 0;

@@ -28,14 +28,16 @@ void KeepFreedMemory();
 // The full path of the running program file; empty when it cannot be had.
 Text ProgramFilePath();
 Text CurrentFolder();
-bool ChangeFolder(TextView path);
+// Makes `path` the working folder.
+Status ChangeFolder(TextView path);
 
 enum class StandardStream { kOutput, kError };
-// Writes every byte, or returns false when the stream takes none.
-bool WriteStandard(StandardStream stream, std::string_view bytes);
+// Writes every byte; the system's reason when the stream takes none (EBADF
+// when the process has no such stream).
+Status WriteStandard(StandardStream stream, std::string_view bytes);
 
 // One byte of standard input; false at its end or when it cannot be read.
-bool ReadInputByte(char* byte);
+[[nodiscard]] bool ReadInputByte(char* byte);
 // Standard input is a terminal (a console on Windows), not a file or pipe.
 bool InputIsTerminal();
 // The console window belongs to this process alone and closes with it, as
@@ -50,10 +52,13 @@ void SleepMilliseconds(int milliseconds);
 
 // 0: nothing there, 1: a regular file, 2: a folder.
 int StatKind(TextView path);
-void CreateFolder(TextView path);
+// Makes the one folder `path` (never its parents); EEXIST when something
+// of that name is there already.
+Status CreateFolder(TextView path);
 
-// The C library's file, opened by a Unicode path; null with errno set.
-std::FILE* OpenFile(TextView path, const char* mode);
+// The C library's file for a Unicode path, opened with the C library's
+// `mode` ("rb", "wb", "r+b"), into `*file`. A folder fails with EISDIR.
+Status OpenFile(TextView path, const char* mode, std::FILE** file);
 
 // On Windows, a virus scanner, the search indexer or a backup tool may hold
 // a file that the tool has just written or is about to change, for about a
@@ -98,9 +103,6 @@ Status TruncateFile(FileHandle file, int64_t size);
 // Closes `file`; a failure that the system reports only now (a file on a
 // network share) is a failure of its writes.
 Status CloseFile(FileHandle file);
-
-// The system's text for an error number.
-std::string ErrorText(int error);
 
 // The platform's modal folder dialog, titled `title`, with `path`
 // preselected when it is not empty: the chosen folder, or the empty text on

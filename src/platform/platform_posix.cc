@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -18,14 +17,17 @@
 
 namespace kelvara::platform {
 
-void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+// signal fails only for a signal that does not exist.
+void IgnoreBrokenPipe() { static_cast<void>(signal(SIGPIPE, SIG_IGN)); }
 
 void KeepFreedMemory() {
 #ifdef __GLIBC__
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Tuning only (the answer is 0 for a value refused): memory handed back
+  // early costs time, never a page.
+  static_cast<void>(mallopt(M_TRIM_THRESHOLD, 256 << 20));
   // Real pages (under 1 MB, 2 MB as text) stay in the heap; a page near the
   // size cap gets memory of its own, handed back as soon as it is freed.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  static_cast<void>(mallopt(M_MMAP_THRESHOLD, 4 << 20));
 #endif
 }
 
@@ -50,17 +52,20 @@ Text CurrentFolder() {
   return TextFromUtf8(buffer.data());
 }
 
-bool ChangeFolder(TextView path) { return chdir(Utf8FromText(path).c_str()) == 0; }
+Status ChangeFolder(TextView path) {
+  return chdir(Utf8FromText(path).c_str()) == 0 ? Status() : Status::FileError(errno);
+}
 
-bool WriteStandard(StandardStream stream, std::string_view bytes) {
+Status WriteStandard(StandardStream stream, std::string_view bytes) {
   const int fd = stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return Status::FileError(errno);
+    if (n == 0) return Status::FileError(EIO);  // a stream that takes nothing
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return Status();
 }
 
 bool ReadInputByte(char* byte) {
@@ -94,18 +99,21 @@ int StatKind(TextView path) {
   return 0;
 }
 
-void CreateFolder(TextView path) { mkdir(Utf8FromText(path).c_str(), 0777); }
+Status CreateFolder(TextView path) {
+  return mkdir(Utf8FromText(path).c_str(), 0777) == 0 ? Status() : Status::FileError(errno);
+}
 
-std::FILE* OpenFile(TextView path, const char* mode) {
-  std::FILE* file = std::fopen(Utf8FromText(path).c_str(), mode);
-  if (file == nullptr) return nullptr;
+Status OpenFile(TextView path, const char* mode, std::FILE** file) {
+  std::FILE* opened = std::fopen(Utf8FromText(path).c_str(), mode);
+  if (opened == nullptr) return Status::FileError(errno);
   struct stat status;
-  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
+  if (fstat(fileno(opened), &status) == 0 && S_ISDIR(status.st_mode)) {
+    // Opened for reading only ("rb"; a folder refuses writing): nothing to lose.
+    static_cast<void>(std::fclose(opened));
+    return Status::FileError(EISDIR);
   }
-  return file;
+  *file = opened;
+  return Status();
 }
 
 Status ReplaceFile(TextView from, TextView to) {
@@ -127,7 +135,7 @@ Status ListFolder(TextView folder, std::vector<Text>* names) {
     if (name != "." && name != "..") names->push_back(TextFromUtf8(name));
   }
   const int error = errno;
-  closedir(listing);
+  static_cast<void>(closedir(listing));  // a listing's close loses nothing: the names are read
   return error == 0 ? Status() : Status::FileError(error);
 }
 
@@ -137,7 +145,7 @@ Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
   struct stat status;
   if (fstat(fd, &status) != 0) {
     const int error = errno;
-    close(fd);
+    static_cast<void>(close(fd));  // nothing was written to it; fstat's reason is the one
     return Status::FileError(error);
   }
   *file = fd;
@@ -180,8 +188,6 @@ Status CloseFile(FileHandle file) {
   if (close(static_cast<int>(file)) == 0 || errno == EINTR) return Status();
   return Status::FileError(errno);
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 // No folder dialog here: the host asks on standard input.
 std::optional<Text> ShowFolderDialog(TextView, TextView) { return std::nullopt; }

@@ -21,10 +21,11 @@ class PlatformTest : public testing::TempFolderTest {
   Text Folder() const { return dir_.generic_u16string(); }
 
   static void Write(TextView path, const std::string& bytes) {
-    std::FILE* file = platform::OpenFile(path, "wb");
-    ASSERT_NE(file, nullptr) << platform::ErrorText(errno);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    std::FILE* file = nullptr;
+    const Status opened = platform::OpenFile(path, "wb", &file);
+    ASSERT_TRUE(opened.ok()) << opened.Reason();
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    EXPECT_EQ(std::fclose(file), 0);
   }
   static std::string Read(TextView path) {
     std::ifstream in(fs::path(Text(path)), std::ios::binary);
@@ -37,16 +38,41 @@ class PlatformTest : public testing::TempFolderTest {
 TEST_F(PlatformTest, FoldersAndFilesWithAccentedNames) {
   const Text folder = Folder() + u"/Blitz M\u00E4x \u0133\u20AC";
   EXPECT_EQ(platform::StatKind(folder), 0);
-  platform::CreateFolder(folder);
+  EXPECT_EQ(platform::CreateFolder(folder), Status());
   EXPECT_EQ(platform::StatKind(folder), 2);
   EXPECT_TRUE(fs::is_directory(fs::path(folder)));
+  EXPECT_EQ(platform::CreateFolder(folder), Status::FileError(EEXIST));
   const Text page = folder + u"/\u00E9t\u00E9.html";
   const std::string bytes("line\r\n\x00\xFF", 8);
   Write(page, bytes);
   EXPECT_EQ(platform::StatKind(page), 1);
   EXPECT_EQ(Read(page), bytes);  // no text mode
-  platform::CreateFolder(Folder() + u"/missing/child");
+  EXPECT_EQ(platform::CreateFolder(page), Status::FileError(EEXIST));
+  EXPECT_EQ(platform::CreateFolder(Folder() + u"/missing/child"), Status::FileError(ENOENT));
   EXPECT_EQ(platform::StatKind(Folder() + u"/missing"), 0);
+}
+
+// A C library file that cannot be opened gives the reason and no file.
+TEST_F(PlatformTest, OpenFileSaysWhyNot) {
+  struct Case {
+    const char16_t* name;
+    const char* mode;
+    int error_number;
+  };
+  const Case cases[] = {
+      {u"/missing.html", "rb", ENOENT},
+      {u"/missing.html", "r+b", ENOENT},
+      {u"/no/folder.html", "wb", ENOENT},
+      {u"", "rb", EISDIR},  // the test's folder itself
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = nullptr;
+    EXPECT_EQ(platform::OpenFile(Folder() + c.name, c.mode, &file),
+              Status::FileError(c.error_number))
+        << BytesFromText(c.name) << " " << c.mode;
+    EXPECT_EQ(file, nullptr);
+  }
+  EXPECT_EQ(platform::StatKind(Folder() + u"/missing.html"), 0);
 }
 
 TEST_F(PlatformTest, ReplaceFileTakesThePlaceOfAnExistingFile) {
@@ -59,19 +85,19 @@ TEST_F(PlatformTest, ReplaceFileTakesThePlaceOfAnExistingFile) {
   EXPECT_EQ(platform::StatKind(part), 0);
   EXPECT_EQ(platform::ReplaceFile(part, page), Status::FileError(ENOENT));
   EXPECT_EQ(Read(page), "new page");
-  platform::CreateFolder(Folder() + u"/folder");
+  ASSERT_EQ(platform::CreateFolder(Folder() + u"/folder"), Status());
   Write(part, "new page");
   EXPECT_EQ(platform::ReplaceFile(part, Folder() + u"/folder"), Status::FileError(EISDIR));
 }
 
 TEST_F(PlatformTest, ListFolderNamesEveryEntry) {
   const Text folder = Folder() + u"/M\u00E4x";
-  platform::CreateFolder(folder);
+  ASSERT_EQ(platform::CreateFolder(folder), Status());
   std::vector<Text> names = {u"stale"};
   EXPECT_TRUE(platform::ListFolder(folder, &names).ok());
   EXPECT_TRUE(names.empty());
   Write(folder + u"/\u00E9t\u00E9.tmp", "");
-  platform::CreateFolder(folder + u"/sub");
+  ASSERT_EQ(platform::CreateFolder(folder + u"/sub"), Status());
   EXPECT_TRUE(platform::ListFolder(folder, &names).ok());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<Text>{u"sub", u"\u00E9t\u00E9.tmp"}));
@@ -108,14 +134,15 @@ TEST_F(PlatformTest, AnExistingFileIsChangedInPlace) {
 
 TEST_F(PlatformTest, TheWorkingFolderFollowsChangeFolder) {
   const Text folder = Folder() + u"/\u00C5ngstr\u00F6m";
-  platform::CreateFolder(folder);
+  ASSERT_EQ(platform::CreateFolder(folder), Status());
   const Text started = platform::CurrentFolder();
-  ASSERT_TRUE(platform::ChangeFolder(folder));
+  ASSERT_EQ(platform::ChangeFolder(folder), Status());
   const Text now = platform::CurrentFolder();
-  EXPECT_TRUE(platform::ChangeFolder(started));
+  EXPECT_EQ(platform::ChangeFolder(started), Status());
   EXPECT_TRUE(fs::equivalent(fs::path(now), fs::path(folder)));
   EXPECT_EQ(now.find(u'\\'), Text::npos);  // "/" separators on every platform
-  EXPECT_FALSE(platform::ChangeFolder(Folder() + u"/missing"));
+  EXPECT_EQ(platform::ChangeFolder(Folder() + u"/missing"), Status::FileError(ENOENT));
+  EXPECT_EQ(platform::CurrentFolder(), started);
 }
 
 TEST(ProgramFilePathTest, NamesTheRunningProgram) {

@@ -116,7 +116,8 @@ bool IsConsole(HANDLE handle) {
 
 UINT console_code_page = 0;
 
-void RestoreConsoleCodePage() { SetConsoleOutputCP(console_code_page); }
+// At exit there is nothing left to tell about a code page that stays.
+void RestoreConsoleCodePage() { static_cast<void>(SetConsoleOutputCP(console_code_page)); }
 
 // A console shows the lines' UTF-8 bytes as the characters they encode; the
 // console's own code page comes back when the process ends.
@@ -127,7 +128,9 @@ void UseUtf8Console() {
   }
   console_code_page = GetConsoleOutputCP();
   if (console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-    std::atexit(RestoreConsoleCodePage);
+    // Without the handler the console keeps UTF-8 after the run: text shows
+    // as the run showed it.
+    static_cast<void>(std::atexit(RestoreConsoleCodePage));
   }
 }
 
@@ -142,7 +145,8 @@ std::wstring AbsoluteFolder(TextView path) {
 
 int CALLBACK PreselectFolder(HWND dialog, UINT message, LPARAM, LPARAM folder) {
   if (message == BFFM_INITIALIZED && folder != 0) {
-    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder);
+    // The message has no answer; a folder it cannot select leaves none selected.
+    static_cast<void>(SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, folder));
   }
   return 0;
 }
@@ -163,7 +167,8 @@ Text BrowseForFolder(TextView title, TextView path) {
     info.lParam = reinterpret_cast<LPARAM>(initial.c_str());
   }
   const PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
-  if (focus != nullptr) SetFocus(focus);
+  // Focus that cannot be given back stays where the dialog left it.
+  if (focus != nullptr) static_cast<void>(SetFocus(focus));
 
   Text folder;
   if (chosen != nullptr) {
@@ -200,25 +205,29 @@ Text CurrentFolder() {
   return PortablePath(std::wstring_view(buffer.data(), n));
 }
 
-bool ChangeFolder(TextView path) { return SetCurrentDirectoryW(NativePath(path).c_str()) != 0; }
+Status ChangeFolder(TextView path) {
+  if (SetCurrentDirectoryW(NativePath(path).c_str())) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
 
-bool WriteStandard(StandardStream stream, std::string_view bytes) {
+Status WriteStandard(StandardStream stream, std::string_view bytes) {
   static const bool console_ready = (UseUtf8Console(), true);
   (void)console_ready;
   const HANDLE handle =
       StandardHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  if (handle == nullptr) return false;
+  if (handle == nullptr) return Status::FileError(EBADF);
   // WriteFile passes the bytes as they are; the C library's text mode would
   // turn the line ends' LF into CR LF.
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
     DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      return false;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+      return Status::FileError(ErrnoOf(GetLastError()));
     }
+    if (written == 0) return Status::FileError(EIO);  // a stream that takes nothing
     bytes.remove_prefix(written);
   }
-  return true;
+  return Status();
 }
 
 bool ReadInputByte(char* byte) {
@@ -261,18 +270,21 @@ int StatKind(TextView path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
 }
 
-void CreateFolder(TextView path) { CreateDirectoryW(NativePath(path).c_str(), nullptr); }
+Status CreateFolder(TextView path) {
+  if (CreateDirectoryW(NativePath(path).c_str(), nullptr)) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
 
-std::FILE* OpenFile(TextView path, const char* mode) {
+Status OpenFile(TextView path, const char* mode, std::FILE** file) {
   const std::wstring native = NativePath(path);
   // As on POSIX, a folder opened as a file says so (Windows itself would
   // answer "Permission denied").
-  if (IsFolder(native)) {
-    errno = EISDIR;
-    return nullptr;
-  }
+  if (IsFolder(native)) return Status::FileError(EISDIR);
   const std::wstring wide_mode(mode, mode + std::strlen(mode));
-  return _wfopen(native.c_str(), wide_mode.c_str());
+  std::FILE* opened = _wfopen(native.c_str(), wide_mode.c_str());
+  if (opened == nullptr) return Status::FileError(errno);
+  *file = opened;
+  return Status();
 }
 
 Status ReplaceFile(TextView from, TextView to) {
@@ -304,7 +316,7 @@ Status ListFolder(TextView folder, std::vector<Text>* names) {
     if (name != L"." && name != L"..") names->push_back(FromWide(name));
   } while (FindNextFileW(listing, &entry));
   const DWORD error = GetLastError();
-  FindClose(listing);
+  static_cast<void>(FindClose(listing));  // a listing's close loses nothing: the names are read
   return error == ERROR_NO_MORE_FILES ? Status() : Status::FileError(ErrnoOf(error));
 }
 
@@ -321,7 +333,8 @@ Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
   LARGE_INTEGER bytes;
   if (!GetFileSizeEx(handle, &bytes)) {
     const DWORD size_error = GetLastError();
-    CloseHandle(handle);
+    // Nothing was written to it; the size's reason is the one.
+    static_cast<void>(CloseHandle(handle));
     return Status::FileError(ErrnoOf(size_error));
   }
   *file = reinterpret_cast<FileHandle>(handle);
@@ -372,8 +385,6 @@ Status CloseFile(FileHandle file) {
   if (CloseHandle(reinterpret_cast<HANDLE>(file))) return Status();
   return Status::FileError(ErrnoOf(GetLastError()));
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 std::optional<Text> ShowFolderDialog(TextView title, TextView path) {
   return BrowseForFolder(title, path);

@@ -22,7 +22,7 @@ std::string Utf8(std::wstring_view wide) { return Utf8FromText(Text(wide.begin()
 std::string TakeGlobal(LPWSTR text) {
   if (text == nullptr) return std::string();
   std::string utf8 = Utf8(text);
-  GlobalFree(text);
+  static_cast<void>(GlobalFree(text));  // a free that fails leaves memory, nothing more
   return utf8;
 }
 
@@ -35,7 +35,7 @@ UserProxyConfig ReadUserProxyConfig() {
   config.proxy = TakeGlobal(settings.lpszProxy);
   config.bypass = TakeGlobal(settings.lpszProxyBypass);
   config.automatic = settings.fAutoDetect || settings.lpszAutoConfigUrl != nullptr;
-  TakeGlobal(settings.lpszAutoConfigUrl);
+  static_cast<void>(TakeGlobal(settings.lpszAutoConfigUrl));  // freed: only that it is set counts
   return config;
 }
 

@@ -15,7 +15,8 @@ Status TSocket::SendAll(std::string_view bytes) {
 }
 
 bool TSocket::Connect(const HostAddress& address, int port) {
-  if (!StartConnect(address, port)) return false;
+  // The reason stays in failure_, which LastFailure gives.
+  if (!StartConnect(address, port).ok()) return false;
   TSocket* const self[] = {this};
   if (AwaitConnect(self, timeouts_.connect) < 0) {
     failure_ = SocketFailure::kTimedOut;

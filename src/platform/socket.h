@@ -75,12 +75,12 @@ class TSocket {
   bool Connected();
   // Connects to `address` (of the socket's family) and `port`, waiting up to
   // the connect time-out.
-  bool Connect(const HostAddress& address, int port);
+  [[nodiscard]] bool Connect(const HostAddress& address, int port);
 
   // A connect in parts, so that one thread can wait on several at once (the
   // address race, address_race.h). StartConnect begins it without waiting:
-  // false when it failed at once, with LastFailure saying why.
-  bool StartConnect(const HostAddress& address, int port);
+  // the socket's reason when it failed at once (LastFailure says the same).
+  Status StartConnect(const HostAddress& address, int port);
   // Waits up to `timeout` until the connect of one of `sockets` (each
   // started, at most kMostAwaited of them) has ended, well or not, and gives
   // its index; that socket's LastFailure() is kNone when it connected. -1

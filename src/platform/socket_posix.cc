@@ -145,7 +145,8 @@ int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
 
 void TSocket::Close() {
   if (_socket < 0) return;
-  if (_autoClose) close(static_cast<int>(_socket));
+  // A socket's close loses nothing: what was sent has been taken or failed.
+  if (_autoClose) static_cast<void>(close(static_cast<int>(_socket)));
   _socket = -1;
 }
 
@@ -158,7 +159,7 @@ bool TSocket::Connected() {
   return false;
 }
 
-bool TSocket::StartConnect(const HostAddress& address, int port) {
+Status TSocket::StartConnect(const HostAddress& address, int port) {
   sockaddr_storage peer;
   const auto length = static_cast<socklen_t>(SocketAddressOf(address, port, &peer));
   int error = 0;
@@ -169,7 +170,7 @@ bool TSocket::StartConnect(const HostAddress& address, int port) {
     error = errno;
   }
   failure_ = FailureOf(error);
-  return error == 0;
+  return error == 0 ? Status() : Status::Socket(failure_);
 }
 
 int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::milliseconds timeout) {
@@ -187,8 +188,9 @@ int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::millis
     // Writable and nothing else: connected. Otherwise the socket says why.
     int error = 0;
     socklen_t length = sizeof error;
-    if (entries[i].revents != POLLOUT) {
-      getsockopt(entries[i].fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (entries[i].revents != POLLOUT &&
+        getsockopt(entries[i].fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+      error = errno;
     }
     sockets[i]->failure_ = FailureOf(error);
     return static_cast<int>(i);
@@ -199,7 +201,10 @@ int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::millis
 void TSocket::SendWithoutDelay() {
   if (_socket < 0) return;
   const int on = 1;
-  setsockopt(static_cast<int>(_socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // Without it the sends still go out, each after the one before is
+  // acknowledged: slower, not wrong.
+  static_cast<void>(
+      setsockopt(static_cast<int>(_socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on));
 }
 
 int64_t TSocket::ReadAvail() {

@@ -31,7 +31,7 @@ struct Conversation {
 int FreePort() {
   ScriptServer probe({});
   const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
-  client->Connect(kLoopback, probe.port());  // lets the server's thread finish
+  EXPECT_TRUE(client->Connect(kLoopback, probe.port()));  // lets the server's thread finish
   return probe.port();
 }
 
@@ -46,7 +46,8 @@ Conversation Converse(int port, SocketTimeouts timeouts) {
   conversation.connect_failure = socket->LastFailure();
   if (!conversation.connected) return conversation;
   const std::string request = "GET / HTTP/1.0\r\n\r\n";
-  socket->Send(request.data(), static_cast<int64_t>(request.size()), 0);
+  EXPECT_EQ(socket->Send(request.data(), static_cast<int64_t>(request.size()), 0),
+            static_cast<int64_t>(request.size()));
   char buffer[256];
   for (int64_t n; (n = socket->Recv(buffer, sizeof buffer, 0)) > 0;) {
     conversation.received.append(buffer, static_cast<size_t>(n));
@@ -103,10 +104,14 @@ TEST(SocketTest, APeerThatClosesWhileWeSendDoesNotKillTheProcess) {
   ScriptServer server({});
   const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
   ASSERT_TRUE(client->Connect(kLoopback, server.port()));
-  client->Send("\r\n\r\n", 4, 0);
+  EXPECT_EQ(client->Send("\r\n\r\n", 4, 0), 4);
   server.Request();  // the server has read the blank line and closed
   const std::string chunk(1 << 16, 'x');
-  for (int i = 0; i < 50; ++i) client->Send(chunk.data(), static_cast<int64_t>(chunk.size()), 0);
+  // Which of these sends the system still takes varies; none may end the
+  // process.
+  for (int i = 0; i < 50; ++i) {
+    static_cast<void>(client->Send(chunk.data(), static_cast<int64_t>(chunk.size()), 0));
+  }
   EXPECT_EQ(client->Send(chunk.data(), 1, 0), 0);
 }
 

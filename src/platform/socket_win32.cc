@@ -58,7 +58,8 @@ SocketFailure FailureOf(int error) {
   }
 }
 
-void StopSocketLibrary() { WSACleanup(); }
+// At exit nothing is left to tell.
+void StopSocketLibrary() { static_cast<void>(WSACleanup()); }
 
 }  // namespace
 
@@ -68,10 +69,14 @@ void StartSocketLibrary() {
   static const bool started = [] {
     WSADATA details;
     if (WSAStartup(MAKEWORD(1, 1), &details) != 0) return false;
-    std::atexit(StopSocketLibrary);
+    // Without the handler the process ends with the library started, which
+    // the system cleans up.
+    static_cast<void>(std::atexit(StopSocketLibrary));
     return true;
   }();
-  (void)started;
+  // A library that did not start fails every socket call, each of which
+  // then says why (WSANOTINITIALISED).
+  static_cast<void>(started);
 }
 
 HostLookup ResolveHostAddresses(TextView host) {
@@ -108,10 +113,11 @@ std::unique_ptr<TSocket> TSocket::CreateTCP(AddressFamily family) {
   const SOCKET socket =
       ::socket(family == AddressFamily::kIPv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (socket == INVALID_SOCKET) return nullptr;
-  SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+  // The tool starts no other program that could inherit it.
+  static_cast<void>(SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0));
   u_long non_blocking = 1;
   if (ioctlsocket(socket, FIONBIO, &non_blocking) != 0) {
-    closesocket(socket);
+    static_cast<void>(closesocket(socket));  // never connected: nothing to lose
     return nullptr;
   }
   return Create(static_cast<intptr_t>(socket), true);
@@ -151,7 +157,8 @@ int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
 
 void TSocket::Close() {
   if (_socket < 0) return;
-  if (_autoClose) closesocket(Handle(_socket));
+  // A socket's close loses nothing: what was sent has been taken or failed.
+  if (_autoClose) static_cast<void>(closesocket(Handle(_socket)));
   _socket = -1;
 }
 
@@ -163,7 +170,7 @@ bool TSocket::Connected() {
   return false;
 }
 
-bool TSocket::StartConnect(const HostAddress& address, int port) {
+Status TSocket::StartConnect(const HostAddress& address, int port) {
   sockaddr_storage peer;
   const int length = SocketAddressOf(address, port, &peer);
   int error = 0;
@@ -174,7 +181,7 @@ bool TSocket::StartConnect(const HostAddress& address, int port) {
     if (error == WSAEWOULDBLOCK) error = 0;  // under way
   }
   failure_ = FailureOf(error);
-  return error == 0;
+  return error == 0 ? Status() : Status::Socket(failure_);
 }
 
 // Windows reports a failed connect as an exception, a finished one as
@@ -197,7 +204,10 @@ int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::millis
     if (!FD_ISSET(socket, &writable) && !FD_ISSET(socket, &failed)) continue;
     int error = 0;
     int length = sizeof error;
-    getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) ==
+        SOCKET_ERROR) {
+      error = WSAGetLastError();
+    }
     sockets[i]->failure_ = FailureOf(error);
     return static_cast<int>(i);
   }
@@ -207,8 +217,10 @@ int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::millis
 void TSocket::SendWithoutDelay() {
   if (_socket < 0) return;
   const BOOL on = TRUE;
-  setsockopt(Handle(_socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
-             sizeof on);
+  // Without it the sends still go out, each after the one before is
+  // acknowledged: slower, not wrong.
+  static_cast<void>(setsockopt(Handle(_socket), IPPROTO_TCP, TCP_NODELAY,
+                               reinterpret_cast<const char*>(&on), sizeof on));
 }
 
 int64_t TSocket::ReadAvail() {

@@ -61,12 +61,16 @@ int SocketCreate(BIO* bio) {
 }
 
 const BIO_METHOD* SocketMethod() {
-  static BIO_METHOD* const method = [] {
+  // None when the library has no memory for it: BIO_new then fails, and
+  // every handshake with it.
+  static BIO_METHOD* const method = []() -> BIO_METHOD* {
     BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kelvara socket");
-    BIO_meth_set_write(m, SocketWrite);
-    BIO_meth_set_read(m, SocketRead);
-    BIO_meth_set_ctrl(m, SocketControl);
-    BIO_meth_set_create(m, SocketCreate);
+    if (m == nullptr) return nullptr;
+    if (BIO_meth_set_write(m, SocketWrite) != 1 || BIO_meth_set_read(m, SocketRead) != 1 ||
+        BIO_meth_set_ctrl(m, SocketControl) != 1 || BIO_meth_set_create(m, SocketCreate) != 1) {
+      BIO_meth_free(m);
+      return nullptr;
+    }
     return m;
   }();
   return method;
@@ -92,12 +96,17 @@ class OpenSslSession : public TlsSession {
     SSL_free(ssl_);
   }
 
-  bool Send(const void* buffer, int64_t count) override {
+  Status Send(const void* buffer, int64_t count) override {
     size_t written = 0;
     const bool taken =
         count == 0 || (SSL_write_ex(ssl_, buffer, static_cast<size_t>(count), &written) == 1 &&
                        written == static_cast<size_t>(count));
-    return BIO_flush(SSL_get_wbio(ssl_)) == 1 && taken;
+    const bool flushed = BIO_flush(SSL_get_wbio(ssl_)) == 1;
+    if (taken && flushed) return Status();
+    ERR_clear_error();
+    // The records go out through the socket: its reason, when it failed.
+    const SocketFailure failure = socket_->LastFailure();
+    return Status::Socket(failure != SocketFailure::kNone ? failure : SocketFailure::kOther);
   }
 
   int64_t Recv(void* buffer, int64_t count) override {
@@ -126,8 +135,9 @@ class OpenSslSession : public TlsSession {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    // A polite end: the server learns that nothing was cut off.
-    SSL_shutdown(ssl_);
+    // A polite end: the server learns that nothing was cut off. One that
+    // does not go out changes nothing for us: the page is read.
+    static_cast<void>(SSL_shutdown(ssl_));
     ERR_clear_error();
     socket_->Close();
   }
@@ -146,8 +156,12 @@ class OpenSslSession : public TlsSession {
 class OpenSslContext : public TlsContext {
  public:
   explicit OpenSslContext(SSL_CTX* ctx) : ctx_(ctx) {
-    SSL_CTX_set_app_data(ctx_, this);
-    SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    // Without it (no memory) KeepSession keeps nothing, and every
+    // connection makes a full handshake.
+    static_cast<void>(SSL_CTX_set_app_data(ctx_, this));
+    // The answer is the mode before; setting it cannot fail.
+    static_cast<void>(SSL_CTX_set_session_cache_mode(
+        ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE));
     SSL_CTX_sess_set_new_cb(ctx_, &OpenSslContext::KeepSession);
   }
   ~OpenSslContext() override {
@@ -169,9 +183,13 @@ class OpenSslContext : public TlsContext {
     auto end = std::make_unique<SocketEnd>();
     end->socket = socket.get();
     BIO_set_data(bio, end.get());
-    SSL_set_bio(ssl, bio, bio);
-    SSL_set_tlsext_host_name(ssl, name.c_str());
-    SSL_set1_host(ssl, name.c_str());
+    SSL_set_bio(ssl, bio, bio);  // the session owns the BIO from here on
+    // Without the name, the certificate would go unchecked against it.
+    if (SSL_set_tlsext_host_name(ssl, name.c_str()) != 1 || SSL_set1_host(ssl, name.c_str()) != 1) {
+      ERR_clear_error();
+      SSL_free(ssl);
+      return Status::Tls(TlsFailure::kHandshake);
+    }
     ResumeSession(ssl, name);
     if (SSL_connect(ssl) != 1) {
       const Status failure = FailureOf(ssl, *socket);
@@ -194,7 +212,8 @@ class OpenSslContext : public TlsContext {
   void ResumeSession(SSL* ssl, const std::string& host) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto known = sessions_.find(host);
-    if (known != sessions_.end()) SSL_set_session(ssl, known->second);
+    // A session that cannot be set is not resumed: a full handshake follows.
+    if (known != sessions_.end()) static_cast<void>(SSL_set_session(ssl, known->second));
   }
 
   // The library hands over each new session (TLS 1.3 sends them after the
@@ -202,7 +221,7 @@ class OpenSslContext : public TlsContext {
   static int KeepSession(SSL* ssl, SSL_SESSION* session) {
     auto* context = static_cast<OpenSslContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
     const char* host = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-    if (host == nullptr) return 0;
+    if (context == nullptr || host == nullptr) return 0;
     std::lock_guard<std::mutex> lock(context->mutex_);
     SSL_SESSION*& kept = context->sessions_[host];
     if (kept != nullptr) SSL_SESSION_free(kept);
@@ -220,14 +239,16 @@ class OpenSslContext : public TlsContext {
 std::unique_ptr<TlsContext> TlsContext::Create() {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == nullptr) return nullptr;
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   // HTTP/1.0 ends a page by closing the connection; a server that closes
-  // without TLS's own goodbye still ends the page.
-  SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
-  // Records are read as they come, not a header and a body at a time.
-  SSL_CTX_set_read_ahead(ctx, 1);
-  if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+  // without TLS's own goodbye still ends the page. (The answer is the
+  // options now set.)
+  static_cast<void>(SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF));
+  // Records are read as they come, not a header and a body at a time. (The
+  // answer is the setting before.)
+  static_cast<void>(SSL_CTX_set_read_ahead(ctx, 1));
+  if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_default_verify_paths(ctx) != 1) {
     SSL_CTX_free(ctx);
     return nullptr;
   }

@@ -38,7 +38,7 @@ Handshake ConnectTo(TlsContext& context, int port, TextView host = u"www.kelvara
 // A request for `path` and everything the server answers, until it closes.
 std::string Exchange(TlsSession& session, const std::string& path = "/") {
   const std::string request = "GET " + path + " HTTP/1.0\r\nHost: www.kelvara.com\r\n\r\n";
-  EXPECT_TRUE(session.Send(request.data(), static_cast<int64_t>(request.size())));
+  EXPECT_EQ(session.Send(request.data(), static_cast<int64_t>(request.size())), Status());
   std::string response;
   char buffer[4096];
   for (int64_t n; (n = session.Recv(buffer, sizeof buffer)) > 0;) {

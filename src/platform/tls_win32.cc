@@ -131,7 +131,7 @@ class SchannelSession : public TlsSession {
     Close();
     if (!has_context_) return;
     std::lock_guard<std::mutex> lock(HandleMutex());
-    DeleteSecurityContext(&context_);
+    static_cast<void>(DeleteSecurityContext(&context_));  // an end's failure changes nothing
   }
 
   // The handshake and the check of the certificate; success once both pass.
@@ -153,7 +153,7 @@ class SchannelSession : public TlsSession {
       return Status::Tls(TlsFailure::kHandshake);
     }
     const TlsFailure verified = VerifyCertificate(certificate, host_);
-    CertFreeCertificateContext(certificate);
+    static_cast<void>(CertFreeCertificateContext(certificate));  // always TRUE
     if (verified != TlsFailure::kNone) return Status::Tls(verified);
     SecPkgContext_SessionInfo session{};
     resumed_ = QueryContextAttributesW(&context_, SECPKG_ATTR_SESSION_INFO, &session) == SEC_E_OK &&
@@ -162,15 +162,16 @@ class SchannelSession : public TlsSession {
     return Status();
   }
 
-  bool Send(const void* buffer, int64_t count) override {
+  Status Send(const void* buffer, int64_t count) override {
     const char* data = static_cast<const char*>(buffer);
     while (count > 0) {
       const ULONG part = static_cast<ULONG>(std::min<int64_t>(count, sizes_.cbMaximumMessage));
-      if (!SendRecord(data, part)) return false;
+      const Status sent = SendRecord(data, part);
+      if (!sent.ok()) return sent;
       data += part;
       count -= part;
     }
-    return true;
+    return Status();
   }
 
   int64_t Recv(void* buffer, int64_t count) override {
@@ -235,7 +236,7 @@ class SchannelSession : public TlsSession {
                .ok()) {
         Lose(SocketFailure::kOther);
       }
-      FreeContextBuffer(out.pvBuffer);
+      static_cast<void>(FreeContextBuffer(out.pvBuffer));  // Schannel's own memory, sent
     }
     return status;
   }
@@ -284,7 +285,9 @@ class SchannelSession : public TlsSession {
     failure_ = failure;
   }
 
-  bool SendRecord(const char* data, ULONG count) {
+  // Encrypts one record and sends it whole; the socket's reason when it
+  // fails, kOther when Schannel cannot encrypt.
+  Status SendRecord(const char* data, ULONG count) {
     record_.resize(sizes_.cbHeader + count + sizes_.cbTrailer);
     char* header = record_.data();
     std::memcpy(header + sizes_.cbHeader, data, count);
@@ -294,11 +297,11 @@ class SchannelSession : public TlsSession {
         {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, header + sizes_.cbHeader + count},
         {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc message = {SECBUFFER_VERSION, 4, buffers};
-    if (EncryptMessage(&context_, 0, &message, 0) != SEC_E_OK) return false;
-    return socket_
-        ->SendAll(std::string_view(header,
-                                   buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer))
-        .ok();
+    if (EncryptMessage(&context_, 0, &message, 0) != SEC_E_OK) {
+      return Status::Socket(SocketFailure::kOther);
+    }
+    return socket_->SendAll(
+        std::string_view(header, buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer));
   }
 
   // Decrypts the next record into plain_ (which a record may leave empty);
@@ -351,7 +354,8 @@ class SchannelSession : public TlsSession {
     DWORD type = SCHANNEL_SHUTDOWN;
     SecBuffer token = {sizeof type, SECBUFFER_TOKEN, &type};
     SecBufferDesc control = {SECBUFFER_VERSION, 1, &token};
-    if (ApplyControlToken(&context_, &control) == SEC_E_OK) Step(nullptr);
+    // A goodbye that does not go out changes nothing for us: the page is read.
+    if (ApplyControlToken(&context_, &control) == SEC_E_OK) static_cast<void>(Step(nullptr));
   }
 
   CredHandle* credentials_;
@@ -379,7 +383,7 @@ class SchannelContext : public TlsContext {
   explicit SchannelContext(CredHandle credentials) : credentials_(credentials) {}
   ~SchannelContext() override {
     std::lock_guard<std::mutex> lock(HandleMutex());
-    FreeCredentialsHandle(&credentials_);
+    static_cast<void>(FreeCredentialsHandle(&credentials_));  // an end's failure changes nothing
   }
 
   Status Connect(std::unique_ptr<TSocket> socket, TextView host,
