@@ -137,8 +137,20 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
                    ${top}/tests/windows/whole_program_test.py --only RefusedWikiTest
                    ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  # The whole job over HTTPS through Schannel, each server in a namespace of
+  # its own (tests/https_keepalive_test.py's): nginx with gzip, closing kept
+  # connections after a few requests; a server that closes each connection
+  # after one answer without saying so; one that answers HTTP/1.0.
+  set(keepalive_tests)
+  foreach(server nginx_gzip close_after_one http10)
+    add_test(NAME windows_https_keepalive_${server}
+             COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py
+                     ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs> ${server})
+    list(APPEND keepalive_tests windows_https_keepalive_${server})
+  endforeach()
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
                        windows_https windows_refused_certificate windows_busy_file
+                       ${keepalive_tests}
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

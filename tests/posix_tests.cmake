@@ -14,6 +14,15 @@ add_test(NAME network
                  $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki)
 set_tests_properties(network PROPERTIES LABELS network)
 
+# The sample wiki behind HTTPS, served by nginx with gzip and few requests
+# per kept connection, by a server that closes each connection after one
+# answer without saying so, and by one that answers HTTP/1.0: each run the
+# plain run byte for byte, with few TLS handshakes.
+add_test(NAME https_keepalive
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/https_keepalive_test.py
+                 $<TARGET_FILE:kelvara-docs>)
+set_tests_properties(https_keepalive PROPERTIES LABELS network)
+
 add_test(NAME whole_program
          COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh ${Python3_EXECUTABLE}
                  ${CMAKE_SOURCE_DIR}/tests/whole_program_test.py $<TARGET_FILE:kelvara-docs>)
