@@ -157,9 +157,21 @@ function(kelvara_windows_tests)
   add_test(NAME windows_registry_proxy
            COMMAND ${top}/tests/with-sample-wiki.sh --proxy ${own_wine} ${python} ${whole_job}
                    --registry-proxy 127.0.0.1:3128 ${programs})
+  # The whole job over HTTPS through Schannel, each server in a namespace of
+  # its own (tests/https_keepalive_test.py's): nginx with gzip, closing kept
+  # connections after a few requests; a server that closes each connection
+  # after one answer without saying so; one that answers HTTP/1.0.
+  set(keepalive_tests)
+  foreach(server nginx_gzip close_after_one http10)
+    add_test(NAME windows_https_keepalive_${server}
+             COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py
+                     ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs> ${server})
+    list(APPEND keepalive_tests windows_https_keepalive_${server})
+  endforeach()
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
                        windows_https windows_refused_certificate windows_busy_file windows_ipv6
                        windows_address_race windows_proxy windows_registry_proxy
+                       ${keepalive_tests}
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A wiki server for tests and timings that answers each request after a
-delay and serves many connections at once. It serves a wiki folder laid out
-as sample-wiki/ is ("/wiki/index.php?title=NAME" is pages/NAME.html, any
-other title is missing.html with status 404, HangUpCommand gets no answer).
+delay and serves many connections at once, one request on each. It serves a
+wiki folder laid out as sample-wiki/ is ("/wiki/index.php?title=NAME" is
+pages/NAME.html, any other title is missing.html with status 404,
+HangUpCommand gets no answer).
 
     delay_server.py WIKI_DIR LOG_DIR DELAY_MS[-MAX_MS] [PORT] [--fail first|always]
+                    [--tls CERT] [--answers length|http10|close-after-one] [--gzip]
 
 A delay "0-30" is drawn anew for each request. It appends each request's
 target to LOG_DIR/targets.log and keeps the most connections it had open at
@@ -15,13 +17,42 @@ With --fail first, the first request for each target fails, in one of four
 ways chosen by the target: 503, a reset connection, a hang-up before the
 status line, or 429 with "Retry-After: 1"; later requests are answered.
 With --fail always, every request is answered with 503.
+
+With --tls the wiki is served over TLS on port 443 with the certificate
+CERT.pem and its key CERT.key (tests/tls/make-certs.sh), and port 80 answers
+every request with a move (301) to the same address on https://.
+--answers chooses the form of a page's answer:
+  length           HTTP/1.0 with Content-Length, then the close (the default);
+  http10           HTTP/1.0 without Content-Length: the body ends at the
+                   close, which over TLS comes with TLS's goodbye
+                   (close_notify);
+  close-after-one  HTTP/1.1 with Content-Length and no "Connection: close",
+                   as a server that keeps connections answers, but the
+                   connection is then closed silently (the end of the
+                   stream, no TLS goodbye): on odd connections at once, so
+                   that a client may see the close before it sends again; on
+                   even ones when the next request has come, so that the
+                   client finds its connection closed before a status line.
+                   A request that comes after the answer is logged and not
+                   answered.
+With --gzip a body goes gzipped (Content-Encoding: gzip) to a request whose
+Accept-Encoding names gzip.
+Beside targets.log (the requests answered as wiki pages), LOG_DIR/requests.log
+has a line for every request:
+  PORT CONNECTION fresh|after-close "REQUEST LINE" ACCEPT-ENCODING
+where CONNECTION is the connection's serial number, "after-close" marks a
+request that came on a connection closed after its one answer, and "-"
+stands for no Accept-Encoding.
 """
+import argparse
 import collections
+import gzip
+import itertools
 import os
 import random
 import socket
+import ssl
 import struct
-import sys
 import threading
 import time
 import zlib
@@ -50,10 +81,35 @@ def huge_page(title):
     yield b"</p></body></html>\r\n"
 
 
+def read_head(client):
+    """The request's head up to its empty line, or None when the connection
+    ended first. The client sends one request at a time: nothing follows."""
+    request = b""
+    while b"\r\n\r\n" not in request:
+        chunk = client.recv(4096)
+        if not chunk:
+            return None
+        request += chunk
+    return request.split(b"\r\n\r\n", 1)[0]
+
+
+def accepted_encodings(head):
+    """The value of the head's Accept-Encoding, or "-" when it has none."""
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"accept-encoding":
+            return value.strip().decode("latin-1") or "-"
+    return "-"
+
+
 class Wiki:
-    def __init__(self, root, log_dir, delay, fail=None):
+    def __init__(self, root, log_dir, delay, fail=None, tls=None, form="length",
+                 gzip_bodies=False):
         self.root = root
         self.fail = fail
+        self.tls = tls
+        self.form = form
+        self.gzip_bodies = gzip_bodies
         self.tries = collections.Counter()
         self.log_dir = log_dir
         low, _, high = delay.partition("-")
@@ -61,7 +117,9 @@ class Wiki:
         self.lock = threading.Lock()
         self.open = 0
         self.most = 0
+        self.serials = itertools.count(1)
         self.log = open(os.path.join(log_dir, "targets.log"), "a", encoding="latin-1")
+        self.requests = open(os.path.join(log_dir, "requests.log"), "a", encoding="latin-1")
 
     def connection(self, change):
         with self.lock:
@@ -78,6 +136,12 @@ class Wiki:
             self.log.flush()
             self.tries[target] += 1
             return self.tries[target]
+
+    def note_request(self, port, serial, kind, head):
+        line = head.split(b"\r\n", 1)[0].decode("latin-1")
+        with self.lock:
+            self.requests.write(f'{port} {serial} {kind} "{line}" {accepted_encodings(head)}\n')
+            self.requests.flush()
 
     def fails(self, client, target, tries):
         """Fails the request when the mode says so; True when it did."""
@@ -97,14 +161,25 @@ class Wiki:
         # way 2: a hang-up before the status line
         return True
 
-    def answer(self, client, title):
+    def head(self, status, body, coding):
+        """A page's head in the server's form of answer."""
+        version = "HTTP/1.1" if self.form == "close-after-one" else "HTTP/1.0"
+        lines = [f"{version} {status}", "Content-Type: text/html"]
+        if coding:
+            lines.append(f"Content-Encoding: {coding}")
+        if self.form != "http10":
+            lines.append(f"Content-Length: {len(body)}")
+        return ("\r\n".join(lines) + "\r\n\r\n").encode()
+
+    def answer(self, client, title, gzip_asked):
+        """Answers the page; False when it gets no answer (a hang-up)."""
         if title == HANG_UP:
-            return
+            return False
         if title.startswith(HUGE) and title[len(HUGE):].isdigit():
             client.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
             for part in huge_page(title):
                 client.sendall(part)
-            return
+            return True
         if title == ENDLESS:
             client.sendall(b"HTTP/1.0 200 OK\r\n\r\n" + ENDLESS_START)
             while True:
@@ -116,50 +191,123 @@ class Wiki:
             status, path = "404 Not Found", os.path.join(self.root, "missing.html")
         with open(path, "rb") as f:
             body = f.read()
-        head = f"HTTP/1.0 {status}\r\nContent-Type: text/html\r\nContent-Length: {len(body)}\r\n\r\n"
-        client.sendall(head.encode() + body)
+        coding = "gzip" if self.gzip_bodies and gzip_asked else None
+        if coding:
+            body = gzip.compress(body, mtime=0)
+        client.sendall(self.head(status, body, coding) + body)
+        return True
 
-    def serve(self, client):
+    def move_to_https(self, client, head):
+        target = head.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
+        host = "localhost"
+        for line in head.split(b"\r\n")[1:]:
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"host":
+                host = value.strip().decode("latin-1")
+        client.sendall(f"HTTP/1.0 301 Moved Permanently\r\nLocation: https://{host}{target}\r\n"
+                       "Content-Length: 0\r\n\r\n".encode())
+
+    def close_after_one(self, client, port, serial, at_once):
+        """Ends a connection after its one answer, silently: at once or when
+        the next request has come. Logs that request."""
+        if at_once:
+            socket.socket.shutdown(client, socket.SHUT_WR)  # no TLS goodbye
+        client.settimeout(5)
+        head = read_head(client)
+        if head is not None:
+            self.note_request(port, serial, "after-close", head)
+
+    def serve(self, client, port):
+        with self.lock:
+            serial = next(self.serials)
         self.connection(+1)
+        counted = True
+        answered = False
         try:
-            request = b""
-            while b"\r\n\r\n" not in request:
-                chunk = client.recv(4096)
-                if not chunk:
-                    return
-                request += chunk
-            target = request.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
+            if self.tls and port == 443:
+                client = self.tls.wrap_socket(client, server_side=True)
+            head = read_head(client)
+            if head is None:
+                return
+            self.note_request(port, serial, "fresh", head)
+            if self.tls and port != 443:
+                self.move_to_https(client, head)
+                return
+            target = head.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
             tries = self.record(target)
             time.sleep(random.uniform(*self.delay))
             if self.fails(client, target, tries):
                 return
             title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
-            self.answer(client, title)
+            answered = self.answer(client, title, "gzip" in accepted_encodings(head))
+            if answered and self.form == "close-after-one":
+                at_once = serial % 2 == 1
+                if at_once:
+                    self.connection(-1)
+                    counted = False
+                self.close_after_one(client, port, serial, at_once)
         except OSError:
             pass
         finally:
             # Counted closed before the client can see the end.
-            self.connection(-1)
-            client.close()
+            if counted:
+                self.connection(-1)
+            self.close(client, answered)
+
+    def close(self, client, answered):
+        """Closes the connection; over TLS an answer first ends with TLS's
+        goodbye (close_notify), as a server says that the body is whole,
+        sent without waiting for the client's (as nginx does)."""
+        if answered and isinstance(client, ssl.SSLSocket) and self.form != "close-after-one":
+            client.setblocking(False)
+            try:
+                client.unwrap()
+            except (ssl.SSLWantReadError, OSError, ValueError):
+                pass  # the client's goodbye, not waited for
+        client.close()
 
 
-def main():
-    args = sys.argv[1:]
-    fail = None
-    if "--fail" in args:
-        at = args.index("--fail")
-        fail = args[at + 1]
-        del args[at:at + 2]
-    root, log_dir, delay = args[:3]
-    port = int(args[3]) if len(args) > 3 else 80
-    wiki = Wiki(root, log_dir, delay, fail)
+def listen(port):
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))
     listener.listen(64)
+    return listener
+
+
+def accept(wiki, listener, port):
     while True:
         client, _ = listener.accept()
-        threading.Thread(target=wiki.serve, args=(client,), daemon=True).start()
+        threading.Thread(target=wiki.serve, args=(client, port), daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("root")
+    parser.add_argument("log_dir")
+    parser.add_argument("delay")
+    parser.add_argument("port", type=int, nargs="?", default=80)
+    parser.add_argument("--fail", choices=["first", "always"])
+    parser.add_argument("--tls", metavar="CERT")
+    parser.add_argument("--answers", choices=["length", "http10", "close-after-one"],
+                        default="length")
+    parser.add_argument("--gzip", action="store_true")
+    args = parser.parse_args()
+    tls = None
+    if args.tls:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(args.tls + ".pem", args.tls + ".key")
+    wiki = Wiki(args.root, args.log_dir, args.delay, args.fail, tls, args.answers, args.gzip)
+    ports = [80, 443] if tls else [args.port]
+    # Both listen before either answers: whoever waits for port 80 finds 443 too.
+    listeners = [(listen(port), port) for port in ports]
+    threads = [threading.Thread(target=accept, args=(wiki, listener, port), daemon=True)
+               for listener, port in listeners]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
 
 
 if __name__ == "__main__":

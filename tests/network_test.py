@@ -21,6 +21,8 @@ import sys
 import tempfile
 import unittest
 
+import wiki_log
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SERVE = os.path.join(TOP, "tests", "with-sample-wiki.sh")
 BINARY = None
@@ -161,9 +163,12 @@ class NetworkTest(CleanWikiRuns):
         self.assertEqual(ports.count("443"), len(self.plain.access_log))
         self.assertLessEqual(most_at_once(run.access_log, 443), 4)
         # The pages share kept connections: one handshake for each of the
-        # fetcher's four, as nginx keeps every connection open.
-        connections = {line.split(" ")[-3] for line in run.access_log if line.startswith("443 ")}
-        self.assertLessEqual(len(connections), 4)
+        # fetcher's four, as nginx keeps every connection open; the first
+        # is the only full one, the others resume its session.
+        on_443 = wiki_log.connections(wiki_log.access_log(run.access_log), 443)
+        self.assertLessEqual(len(on_443), wiki_log.MOST_CONNECTIONS)
+        self.assertEqual([serial for serial, requests in on_443.items()
+                          if not requests[0].resumed], [min(on_443)])
 
     def test_refused_certificates_change_nothing(self):
         cases = [("self-signed", b"the certificate is not trusted (self-signed)"),

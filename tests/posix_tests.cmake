@@ -25,6 +25,15 @@ foreach(test network:NetworkTest network_addresses:AddressTest network_proxy:Pro
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED clean_wiki LABELS network)
 endforeach()
 
+# The sample wiki behind HTTPS, served by nginx with gzip and few requests
+# per kept connection, by a server that closes each connection after one
+# answer without saying so, and by one that answers HTTP/1.0: each run the
+# plain run byte for byte, with few TLS handshakes.
+add_test(NAME https_keepalive
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/https_keepalive_test.py
+                 $<TARGET_FILE:kelvara-docs>)
+set_tests_properties(https_keepalive PROPERTIES LABELS network)
+
 add_test(NAME whole_program
          COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh ${Python3_EXECUTABLE}
                  ${CMAKE_SOURCE_DIR}/tests/whole_program_test.py $<TARGET_FILE:kelvara-docs>)

@@ -62,13 +62,14 @@ def walk_lines():
     return lines + [SEPARATOR, b"Sorting commands.."]
 
 
-def fetch_problems():
+def fetch_problems(over_https=False):
     """The end-of-run report of a run on the sample wiki: the page whose
     server hangs up on each of its three tries, and the page that answers
-    404."""
+    404. A failure over HTTPS says so."""
     host = EXPECTED["host"]
-    not_fetched = ", ".join(f"http://{host}{t} (the connection closed before a status line arrived;"
-                            " 3 tries)" for t in EXPECTED["not_fetched"])
+    over = " over HTTPS" if over_https else ""
+    not_fetched = ", ".join(f"http://{host}{t} (the connection closed before a status line arrived"
+                            f"{over}; 3 tries)" for t in EXPECTED["not_fetched"])
     missing = ", ".join(f"http://{host}{t}" for t in EXPECTED["status_404"])
     return [f"kelvara-docs: {len(EXPECTED['not_fetched'])} page could not be fetched: "
             f"{not_fetched}".encode(),

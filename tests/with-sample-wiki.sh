@@ -3,7 +3,9 @@
 # private network and mount namespace, where the wiki's host name resolves to
 # 127.0.0.1. Nothing changes outside the namespace; the server ends with it.
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
-#                             [--https CERT] [--fail first|always] [--listen ADDRESS]
+#                             [--https CERT] [--fail first|always] [--gzip]
+#                             [--gzip-static] [--keepalive-requests N] [--answers FORM]
+#                             [--address ADDRESS] [--listen ADDRESS]
 #                             [--resolves-to "ADDRESS..."] [--silent ADDRESS]
 #                             [--proxy [--proxy-user USER:PASSWORD]] COMMAND...
 #   tests/with-sample-wiki.sh --mediawiki CACHE COMMAND...
@@ -24,11 +26,23 @@
 # ToPlainHttp answer with redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
 # request for each page (in one of four ways), or every request with 503.
+# --gzip sends the wiki's pages gzipped to a client that asks for it
+# (nginx's "gzip on;", compressing each page as it sends it); --gzip-static
+# sends PAGE.html.gz instead where one lies beside a page (nginx's
+# gzip_static), as a server that keeps its pages compressed does.
+# --keepalive-requests N has nginx close a kept connection after its Nth
+# request (nginx's default is 1000).
+# --answers serves the wiki with tests/delay_server.py answering in the form
+# FORM (length, http10 or close-after-one; see there), over TLS on 443 with
+# the certificate of --https, which it needs.
+# --address makes the wiki's name resolve to ADDRESS (127.0.0.1 by default;
+# another address of 127/8 for a relay that listens there, the servers
+# staying on 127.0.0.1).
 # The addresses and the proxy:
 #   --listen ADDRESS     the wiki listens on ADDRESS (an IP address, ::1 say)
 #                        instead of 127.0.0.1, and its name means that
-#                        address (nginx only: not with --delay, --fail or
-#                        --mediawiki)
+#                        address (nginx only: not with --delay, --fail,
+#                        --answers or --mediawiki)
 #   --resolves-to "A.."  to the command, the wiki's name means these
 #                        addresses, in this order ("": it does not resolve);
 #                        the servers keep the name's one address. The
@@ -43,7 +57,9 @@
 #                        its log is tinyproxy.log
 #   --proxy-user U:P     the proxy wants Basic credentials, user U, password P
 #                        (tinyproxy takes letters, digits, "-", "." and "_")
-# The command finds the servers' logs in the folder $WIKI_RUN_DIR.
+# The command finds the servers' logs in the folder $WIKI_RUN_DIR: nginx's
+# access.log (see sample-wiki/nginx.conf.in for its fields), or the delay
+# server's targets.log and requests.log; tinyproxy.log.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 host=www.kelvara.com
@@ -52,7 +68,12 @@ delay=""
 https=""
 fail=()
 mediawiki=""
+answers=()
+gzip=false
+gzip_static=false
+keepalive_requests=""
 address=127.0.0.1
+listen_address=127.0.0.1
 resolves_to=()
 silent=""
 proxy=""
@@ -65,7 +86,12 @@ while :; do
     --https) https=$2; shift 2 ;;
     --fail) fail=(--fail "$2"); delay=${delay:-0}; shift 2 ;;
     --mediawiki) mediawiki=$("$top/tests/mediawiki/prepare.sh" "$2"); shift 2 ;;
-    --listen) address=$2; shift 2 ;;
+    --gzip) gzip=true; shift ;;
+    --gzip-static) gzip_static=true; shift ;;
+    --keepalive-requests) keepalive_requests=$2; shift 2 ;;
+    --answers) answers=(--answers "$2"); delay=${delay:-0}; shift 2 ;;
+    --address) address=$2; shift 2 ;;
+    --listen) listen_address=$2; address=$2; shift 2 ;;
     --resolves-to) read -r -a resolves_to <<< "$2"; resolves_to+=(""); shift 2 ;;
     --silent) silent=$2; shift 2 ;;
     --proxy) proxy=yes; shift ;;
@@ -76,6 +102,10 @@ done
 run=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-wiki.XXXXXX")
 trap 'rm -rf "$run"' EXIT
 printf '127.0.0.1\tlocalhost\n%s\t%s\n127.0.0.1\tother.example\n' "$address" "$host" > "$run/hosts"
+if [ ${#answers[@]} -gt 0 ] && { [ -z "$https" ] || [ "$https" = none ]; }; then
+  echo "with-sample-wiki.sh: --answers needs --https with a certificate" >&2
+  exit 2
+fi
 # The wiki's name to the command, when it is not what the servers see:
 # every address given, or none (an empty --resolves-to; the empty word
 # at the end marks that the option was given).
@@ -88,10 +118,22 @@ if [ ${#resolves_to[@]} -gt 0 ]; then
     if [ -n "$each" ]; then printf '%s\t%s\n' "$each" "$host" >> "$command_hosts"; fi
   done
 fi
-case "$address" in *:*) bracketed="[$address]" ;; *) bracketed=$address ;; esac
+case "$listen_address" in
+  *:*) bracketed="[$listen_address]" ;;
+  *) bracketed=$listen_address ;;
+esac
 
 listen="    listen $bracketed:80;"
 servers=""
+# Settings of the wiki's own server block.
+options=""
+if $gzip; then options+="    gzip on;
+"; fi
+if $gzip_static; then options+="    gzip_static on;
+"; fi
+if [ -n "$keepalive_requests" ]; then options+="    keepalive_requests $keepalive_requests;
+"; fi
+tls_server=()
 netns=(--hosts "$run/hosts")
 if [ -n "$https" ]; then
   tls=$run/tls
@@ -103,6 +145,7 @@ if [ -n "$https" ]; then
   netns+=(--certs "$run/roots")
   certificate() { printf '    ssl_certificate %s/%s.pem;\n    ssl_certificate_key %s/%s.key;\n' \
                     "$tls" "$1" "$tls" "$1"; }
+  tls_server=(--tls "$tls/$https")
   if [ "$https" = none ]; then
     listen="    listen $bracketed:8080;"
   else
@@ -139,12 +182,12 @@ $(certificate good)
   }"
 fi
 python3 - "$top/sample-wiki/nginx.conf.in" "$run/nginx.conf" "$run" "$wiki" "$host" \
-  "$listen" "$servers" <<'PY'
+  "$listen" "$options" "$servers" <<'PY'
 import sys
-source, target, run, wiki, host, listen, servers = sys.argv[1:]
+source, target, run, wiki, host, listen, options, servers = sys.argv[1:]
 text = open(source).read()
 for name, value in [("@RUN@", run), ("@WIKI@", wiki), ("@HOST@", host),
-                    ("@LISTEN@", listen), ("@SERVERS@", servers)]:
+                    ("@LISTEN@", listen), ("@OPTIONS@", options), ("@SERVERS@", servers)]:
     text = text.replace(name, value)
 open(target, "w").write(text)
 PY
@@ -153,6 +196,8 @@ if [ -n "$mediawiki" ]; then
   server=("$top/tests/mediawiki/serve.sh" "$run" "$run/wiki" "$host")
 elif [ -n "$delay" ]; then
   server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay" "${fail[@]}")
+  if [ ${#answers[@]} -gt 0 ]; then server+=("${tls_server[@]}" "${answers[@]}"); fi
+  if $gzip; then server+=(--gzip); fi
 else
   server=(nginx -c "$run/nginx.conf")
 fi
@@ -164,7 +209,7 @@ if [ -n "$proxy" ]; then
     if [ -n "$proxy_user" ]; then printf 'BasicAuth %s %s\n' "${proxy_user%%:*}" "${proxy_user#*:}"; fi
   } > "$run/tinyproxy.conf"
 fi
-export SAMPLE_WIKI_ADDRESS=$address SAMPLE_WIKI_SILENT=$silent SAMPLE_WIKI_PROXY=$proxy \
+export SAMPLE_WIKI_ADDRESS=$listen_address SAMPLE_WIKI_SILENT=$silent SAMPLE_WIKI_PROXY=$proxy \
   SAMPLE_WIKI_COMMAND_HOSTS=$command_hosts SAMPLE_WIKI_TOP=$top
 "$top/tests/in-netns.sh" "${netns[@]}" bash -c '
   run=$1

@@ -113,8 +113,6 @@ void PageFetcherEngine::Work() {
 void PageFetcherEngine::Settle(Request& request, FetchedPage page,
                                std::unique_lock<std::mutex>& lock) {
   page.tries = request.tries;
-  bytes_ahead_ -= request.reserved;
-  request.reserved = 0;
   const bool may_pass = MayPass(page, request.first_contact);
   const PageFate fate = FateOf(page);
   if (!may_pass && (fate == PageFate::kArrived || fate == PageFate::kAnswered)) {
@@ -125,6 +123,9 @@ void PageFetcherEngine::Settle(Request& request, FetchedPage page,
     wait = WaitBeforeRetry(page, request.first_contact, limits_.retries);
   }
   if (wait) {
+    // A page waiting for its next try holds nothing.
+    bytes_ahead_ -= request.reserved;
+    request.reserved = 0;
     request.state = Request::State::kWaiting;
     request.retry_at = Clock::now() + *wait;
     // The others recount when to wake.
@@ -134,7 +135,11 @@ void PageFetcherEngine::Settle(Request& request, FetchedPage page,
   if (may_pass && !wiki_answered_) retries_given_up_ = true;
   request.page = std::move(page);
   DigestPage(request, lock);
+  // The page's reservation stands until its own bytes take its place, so
+  // that no page starts on the room it held while it was digested.
   bytes_ahead_ += request.held_bytes;
+  bytes_ahead_ -= request.reserved;
+  request.reserved = 0;
   largest_held_ = std::max(largest_held_, request.held_bytes);
   request.state = Request::State::kDone;
   // Only the first page not handed out is waited for.

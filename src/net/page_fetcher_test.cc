@@ -226,6 +226,9 @@ TEST(PageFetcherTest, StartsNoMoreThanItMayHoldAhead) {
     for (int i = 1; i < kPages; ++i) {
       fetcher.Queue(Address("127.0.0.1", Target(i)), [&, i](FetchedPage&) {
         handed_out_when_digested[i] = handed_out;
+        // While the first page is read, its room stays taken: a fetcher
+        // that let it go would start one page too many meanwhile.
+        if (i == 1) static_cast<void>(server.WaitForRequests(2 + c.most_ahead, milliseconds(200)));
         log.Digested(i);
         return Untouched();
       });

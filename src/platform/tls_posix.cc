@@ -247,7 +247,14 @@ std::unique_ptr<TlsContext> TlsContext::Create() {
   // Records are read as they come, not a header and a body at a time. (The
   // answer is the setting before.)
   static_cast<void>(SSL_CTX_set_read_ahead(ctx, 1));
+  // Read ahead as much as a plain receive takes, not one record (16 KiB) at
+  // a time: a page of many records comes in a few receives.
+  SSL_CTX_set_default_read_buffer_len(ctx, 256 * 1024);
+  // AES-128-GCM first: as safe for this, and cheaper to decrypt than the
+  // library's default first choice, AES-256-GCM; every page is decrypted.
   if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+      SSL_CTX_set_ciphersuites(ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:"
+                                    "TLS_CHACHA20_POLY1305_SHA256") != 1 ||
       SSL_CTX_set_default_verify_paths(ctx) != 1) {
     SSL_CTX_free(ctx);
     return nullptr;

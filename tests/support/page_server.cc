@@ -37,6 +37,11 @@ std::vector<std::string> PageServer::Targets() {
   return targets_;
 }
 
+bool PageServer::WaitForRequests(size_t count, milliseconds deadline) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return request_arrived_.wait_for(lock, deadline, [&] { return targets_.size() >= count; });
+}
+
 void PageServer::Accept() {
   while (!stopping_) {
     if (!WaitReadable(listener_, milliseconds(20))) continue;
@@ -57,6 +62,7 @@ void PageServer::Serve(LoopbackSocket client) {
     targets_.push_back(target);
     earlier = tries_[target]++;
   }
+  request_arrived_.notify_all();
   const auto page = pages_.find(target);
   bool reset = false;
   if (page != pages_.end()) {

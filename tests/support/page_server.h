@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +40,9 @@ class PageServer {
   int port() const { return port_; }
   // The targets asked for so far, in the order their requests arrived.
   std::vector<std::string> Targets();
+  // Waits until `count` requests have arrived, or `deadline` has passed;
+  // whether they arrived.
+  bool WaitForRequests(size_t count, std::chrono::milliseconds deadline);
   int MostConnectionsAtOnce() const { return most_open_; }
 
  private:
@@ -53,6 +57,7 @@ class PageServer {
   std::atomic<int> open_{0};
   std::atomic<int> most_open_{0};
   std::mutex mutex_;
+  std::condition_variable request_arrived_;
   std::vector<std::string> targets_;
   std::vector<std::thread> connections_;
   std::thread acceptor_;
