@@ -1,6 +1,7 @@
 #ifndef KELVARA_NET_CONNECTOR_H_
 #define KELVARA_NET_CONNECTOR_H_
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,6 +88,9 @@ class Connector {
   // TLS library cannot be set up.
   std::once_flag tls_once_;
   std::unique_ptr<TlsContext> tls_;
+  // Held by the handshakes before the first that passed.
+  std::mutex first_handshake_;
+  std::atomic<bool> handshake_passed_{false};
 };
 
 // The bytes of the request to `proxy` that opens a tunnel to `authority`
