@@ -35,6 +35,10 @@ Text LowerText(TextView text);
 // True when LowerText(a) and LowerText(b) are the same text.
 bool EqualIgnoringCase(TextView a, TextView b);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other
+// character.
+int HexDigitValue(char c);
+
 // One character whose code is the low 16 bits of `code`.
 Text CharText(int32_t code);
 

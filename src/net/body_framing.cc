@@ -2,16 +2,10 @@
 
 #include <limits>
 
+#include "base/text.h"
+
 namespace kelvara {
 namespace {
-
-// The value of a hexadecimal digit, or -1.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -79,7 +73,7 @@ std::string_view BodyFraming::TakeData(std::string_view* input) {
 // The chunk size's line: hexadecimal digits, blanks, then a chunk
 // extension after ";" or the line's end.
 bool BodyFraming::TakeChunkSize(char c) {
-  const int digit = HexValue(c);
+  const int digit = HexDigitValue(c);
   if (digit >= 0) {
     if (size_ended_ || remaining_ > (std::numeric_limits<uint64_t>::max() >> 4)) return false;
     remaining_ = remaining_ << 4 | static_cast<uint64_t>(digit);

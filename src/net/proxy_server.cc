@@ -11,13 +11,6 @@
 namespace kelvara {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // `text` with each "%" and two hex digits as the byte they name; false for
 // a "%" without them.
 bool PercentDecode(std::string_view text, std::string* decoded) {
@@ -28,8 +21,8 @@ bool PercentDecode(std::string_view text, std::string* decoded) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    const int high = HexValue(text[i + 1]);
-    const int low = HexValue(text[i + 2]);
+    const int high = HexDigitValue(text[i + 1]);
+    const int low = HexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return false;
     *decoded += static_cast<char>(high * 16 + low);
     i += 2;

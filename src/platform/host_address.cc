@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace kelvara {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Four decimal numbers of at most 255 with dots between them, none with a
 // leading zero, into `bytes`.
@@ -58,8 +53,8 @@ bool ParseIPv6Text(std::string_view text, std::array<uint8_t, 16>* bytes) {
     }
     int value = 0;
     size_t digits = 0;
-    while (digits < rest.size() && digits < 4 && HexValue(rest[digits]) >= 0) {
-      value = value * 16 + HexValue(rest[digits]);
+    while (digits < rest.size() && digits < 4 && HexDigitValue(rest[digits]) >= 0) {
+      value = value * 16 + HexDigitValue(rest[digits]);
       ++digits;
     }
     if (digits == 0 || count == 16) return false;
