@@ -160,6 +160,16 @@ std::string BytesFromText(TextView text) {
   return bytes;
 }
 
+std::optional<uint64_t> DecimalValue(std::string_view digits, size_t most_digits) {
+  if (digits.empty() || digits.size() > most_digits || digits.size() > 18) return std::nullopt;
+  uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

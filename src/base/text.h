@@ -1,7 +1,9 @@
 #ifndef KELVARA_BASE_TEXT_H_
 #define KELVARA_BASE_TEXT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,10 @@ bool EqualIgnoringCase(TextView a, TextView b);
 // The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other
 // character.
 int HexDigitValue(char c);
+
+// The number that `digits` writes in decimal: 1 to `most_digits` digits
+// (at most 18), nothing else; none for any other text.
+std::optional<uint64_t> DecimalValue(std::string_view digits, size_t most_digits);
 
 // One character whose code is the low 16 bits of `code`.
 Text CharText(int32_t code);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "base/lower_table.h"
 
 namespace kelvara {
@@ -132,6 +135,29 @@ TEST(BytesTest, OneCharacterPerByteBothWays) {
   EXPECT_EQ(text, (Text{0xC3, 0xA9, 0x00, 0xFF}));
   EXPECT_EQ(BytesFromText(text), bytes);
   EXPECT_EQ(BytesFromText(u"\u20AC"), "\xAC");
+}
+
+TEST(NumberTest, DecimalAndHexDigits) {
+  const std::tuple<const char*, size_t, std::optional<uint64_t>> decimals[] = {
+      {"0", 5, 0},
+      {"65535", 5, 65535},
+      {"000080", 18, 80},
+      {"123456", 5, {}},
+      {"", 5, {}},
+      {"12a", 5, {}},
+      {"+1", 5, {}},
+      {" 1", 5, {}},
+      {"999999999999999999", 18, 999999999999999999u},
+      {"1234567890123456789", 19, {}},  // never more than 18 digits
+  };
+  for (const auto& [digits, most, value] : decimals) {
+    EXPECT_EQ(DecimalValue(digits, most), value) << digits;
+  }
+  EXPECT_EQ(HexDigitValue('0'), 0);
+  EXPECT_EQ(HexDigitValue('a'), 10);
+  EXPECT_EQ(HexDigitValue('F'), 15);
+  EXPECT_EQ(HexDigitValue('g'), -1);
+  EXPECT_EQ(HexDigitValue('/'), -1);
 }
 
 }  // namespace

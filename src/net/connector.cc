@@ -92,19 +92,9 @@ Status Connector::Handshake(std::unique_ptr<TSocket> socket, TextView host,
                             std::unique_ptr<Connection>* connection) {
   TlsContext* tls = Tls();
   if (tls == nullptr) return Status::Tls(TlsFailure::kHandshake);
-  // Until one handshake has passed, they take turns: the first checks the
-  // certificate against the trusted roots alone (the TLS library fills the
-  // shared roots' caches on their first use, which is no work for several
-  // threads at once), and the others then resume its session instead of
-  // making full handshakes of their own.
-  std::unique_lock<std::mutex> alone(first_handshake_, std::defer_lock);
-  if (!handshake_passed_) alone.lock();
   std::unique_ptr<TlsSession> session;
   const Status handshake = tls->Connect(std::move(socket), host, &session);
-  if (handshake.ok()) {
-    handshake_passed_ = true;
-    *connection = std::move(session);
-  }
+  if (handshake.ok()) *connection = std::move(session);
   return handshake;
 }
 

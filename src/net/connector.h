@@ -1,7 +1,6 @@
 #ifndef KELVARA_NET_CONNECTOR_H_
 #define KELVARA_NET_CONNECTOR_H_
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,10 +55,6 @@ class Connector {
   Connector(const Connector&) = delete;
   Connector& operator=(const Connector&) = delete;
 
-  // The way a connection to `port` of `host` goes, over TLS when `secure`,
-  // without connecting: a Link without its connection.
-  Link Route(TextView host, int port, bool secure) const;
-
   // Connects to `port` of `host` (a name, or an IP address, an IPv6 one in
   // brackets), over TLS with `host`'s certificate when `secure`, through
   // the proxy the settings give for it. Success with `link->connection`;
@@ -77,6 +72,9 @@ class Connector {
   Status Connect(TextView host, int port, bool secure, Link* link);
 
  private:
+  // The way a connection to `port` of `host` goes, over TLS when `secure`,
+  // without connecting: a Link without its connection.
+  Link Route(TextView host, int port, bool secure) const;
   Status Handshake(std::unique_ptr<TSocket> socket, TextView host,
                    std::unique_ptr<Connection>* connection);
   TlsContext* Tls();
@@ -88,9 +86,6 @@ class Connector {
   // TLS library cannot be set up.
   std::once_flag tls_once_;
   std::unique_ptr<TlsContext> tls_;
-  // Held by the handshakes before the first that passed.
-  std::mutex first_handshake_;
-  std::atomic<bool> handshake_passed_{false};
 };
 
 // The bytes of the request to `proxy` that opens a tunnel to `authority`

@@ -4,18 +4,6 @@
 #include <vector>
 
 namespace kelvara {
-namespace {
-
-// "[2001:db8::1]" as written in an address, without its brackets.
-TextView WithoutBrackets(TextView host) {
-  if (host.size() >= 2 && host.front() == u'[' && host.back() == u']') {
-    return host.substr(1, host.size() - 2);
-  }
-  return host;
-}
-
-}  // namespace
-
 HostLookup HostAddresses::Lookup(TextView host) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

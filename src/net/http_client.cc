@@ -12,13 +12,10 @@ bool IsRedirect(int status) {
 
 // Seconds, written as digits only (the date form is not taken).
 std::optional<int> SecondsOf(const std::optional<std::string>& value) {
-  if (!value || value->empty() || value->size() > 6) return std::nullopt;
-  int seconds = 0;
-  for (const char c : *value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    seconds = seconds * 10 + (c - '0');
-  }
-  return seconds;
+  if (!value) return std::nullopt;
+  const std::optional<uint64_t> seconds = DecimalValue(*value, 6);
+  if (!seconds) return std::nullopt;
+  return static_cast<int>(*seconds);
 }
 
 }  // namespace
@@ -175,32 +172,30 @@ void HttpClient::RememberSecure(TextView host) {
   secure_hosts_.emplace(host);
 }
 
-std::unique_ptr<Connection> HttpClient::Connect(TextView host, bool secure, FetchedPage* page) {
-  Connector::Link link;
+bool HttpClient::Connect(TextView host, bool secure, FetchedPage* page, Connector::Link* link) {
   const Status connected =
-      connector_.Connect(host, secure ? kHttpsPort : options_.port, secure, &link);
-  if (!connected.ok()) {
-    page->outcome = OutcomeOfConnect(connected);
-    page->failure = connected;
-    return nullptr;
-  }
-  return std::move(link.connection);
+      connector_.Connect(host, secure ? kHttpsPort : options_.port, secure, link);
+  page->via = link->via;
+  if (connected.ok()) return true;
+  page->outcome = OutcomeOfConnect(connected);
+  page->failure = connected;
+  return false;
 }
 
-std::unique_ptr<Connection> HttpClient::TakeKept(TextView host) {
+HttpClient::Kept HttpClient::TakeKept(TextView host) {
   std::vector<std::unique_ptr<Connection>> closed;
-  std::unique_ptr<Connection> taken;
+  Kept taken;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = kept_.size(); i-- > 0 && !taken;) {
-      if (kept_[i].first != host) continue;
-      std::unique_ptr<Connection> connection = std::move(kept_[i].second);
+    for (size_t i = kept_.size(); i-- > 0 && !taken.connection;) {
+      if (kept_[i].host != host) continue;
+      Kept kept = std::move(kept_[i]);
       kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
       // One the server has closed meanwhile is dropped; an older one may do.
-      if (connection->Connected()) {
-        taken = std::move(connection);
+      if (kept.connection->Connected()) {
+        taken = std::move(kept);
       } else {
-        closed.push_back(std::move(connection));
+        closed.push_back(std::move(kept.connection));
       }
     }
   }
@@ -208,15 +203,15 @@ std::unique_ptr<Connection> HttpClient::TakeKept(TextView host) {
   return taken;
 }
 
-void HttpClient::Keep(TextView host, std::unique_ptr<Connection> connection) {
+void HttpClient::Keep(Kept kept) {
   std::unique_ptr<Connection> oldest;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (kept_.size() >= kMostKept) {
-      oldest = std::move(kept_.front().second);
+      oldest = std::move(kept_.front().connection);
       kept_.erase(kept_.begin());
     }
-    kept_.emplace_back(Text(host), std::move(connection));
+    kept_.push_back(std::move(kept));
   }
   if (oldest) oldest->Close();
 }
@@ -238,28 +233,25 @@ std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, 
   page->secure = secure;
   page->outcome = FetchOutcome::kComplete;
   page->failure = Status();
-  const int port = secure ? kHttpsPort : options_.port;
-  const Connector::Link route = connector_.Route(host, port, secure);
-  page->via = route.via;
+  Connector::Link link;
   if (!secure) {
-    std::unique_ptr<Connection> connection = Connect(host, false, page);
-    if (!connection) return nullptr;
-    const std::string request = route.forwarding
-                                    ? ProxyRequestBytes(host, port, target, *route.proxy)
+    if (!Connect(host, false, page, &link)) return nullptr;
+    const std::string request = link.forwarding
+                                    ? ProxyRequestBytes(host, options_.port, target, *link.proxy)
                                     : HttpRequestBytes(host, target);
-    return Exchange(std::move(connection), request, form, ResponseMode::kUntilClose);
+    return Exchange(std::move(link.connection), request, form, ResponseMode::kUntilClose);
   }
   const std::string request = HttpsRequestBytes(host, target);
-  if (std::unique_ptr<Connection> kept = TakeKept(host)) {
+  if (Kept kept = TakeKept(host); kept.connection) {
+    page->via = kept.via;
     std::unique_ptr<HttpExchange> exchange =
-        Exchange(std::move(kept), request, form, ResponseMode::kFramed);
+        Exchange(std::move(kept.connection), request, form, ResponseMode::kFramed);
     // The server closed the kept connection before this request: the
     // normal end of a kept connection, not a failure of the page.
     if (!exchange->EndedBeforeAnswer()) return exchange;
   }
-  std::unique_ptr<Connection> connection = Connect(host, true, page);
-  if (!connection) return nullptr;
-  return Exchange(std::move(connection), request, form, ResponseMode::kFramed);
+  if (!Connect(host, true, page, &link)) return nullptr;
+  return Exchange(std::move(link.connection), request, form, ResponseMode::kFramed);
 }
 
 std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, BodyForm form,
@@ -285,7 +277,7 @@ FetchedPage HttpClient::Fetch(TextView url) {
   while (exchange->Receive()) {
   }
   if (std::unique_ptr<Connection> kept = exchange->KeptConnection()) {
-    Keep(address.host, std::move(kept));
+    Keep(Kept{address.host, page.via, std::move(kept)});
   }
   page.outcome = exchange->Outcome();
   page.failure = exchange->Failure();

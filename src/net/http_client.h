@@ -164,13 +164,22 @@ class HttpClient {
   std::unique_ptr<HttpExchange> Exchange(std::unique_ptr<Connection> connection,
                                          const std::string& request, BodyForm form,
                                          ResponseMode mode);
-  // A new connection to `host`, over TLS when `secure`; none, with the
-  // reason in `*page`, when none could be made.
-  std::unique_ptr<Connection> Connect(TextView host, bool secure, FetchedPage* page);
+  // A connection kept for the next page: its host, the proxy it goes
+  // through as messages name it (FetchedPage::via), the connection.
+  struct Kept {
+    Text host;
+    std::string via;
+    std::unique_ptr<Connection> connection;
+  };
+
+  // A new connection to `host`, over TLS when `secure`, in `*link`; false,
+  // with the reason in `*page`, when none could be made. `page->via` names
+  // the proxy either way.
+  bool Connect(TextView host, bool secure, FetchedPage* page, Connector::Link* link);
   // A kept connection to `host` that the server has not closed yet; none
-  // when there is none.
-  std::unique_ptr<Connection> TakeKept(TextView host);
-  void Keep(TextView host, std::unique_ptr<Connection> connection);
+  // (no connection) when there is none.
+  Kept TakeKept(TextView host);
+  void Keep(Kept kept);
   bool IsSecure(TextView host);
   void RememberSecure(TextView host);
 
@@ -178,8 +187,8 @@ class HttpClient {
   Connector connector_;
   std::mutex mutex_;
   std::set<Text, std::less<>> secure_hosts_;
-  // The kept connections and their hosts, the most recently kept last.
-  std::vector<std::pair<Text, std::unique_ptr<Connection>>> kept_;
+  // The kept connections, the most recently kept last.
+  std::vector<Kept> kept_;
 };
 
 }  // namespace kelvara

@@ -46,17 +46,6 @@ int VersionOf(std::string_view line) {
   return (line[5] - '0') * 10 + (line[7] - '0');
 }
 
-// A Content-Length: digits only, at most 18 of them.
-std::optional<uint64_t> LengthOf(std::string_view value) {
-  if (value.empty() || value.size() > 18) return std::nullopt;
-  uint64_t length = 0;
-  for (const char c : value) {
-    if (!IsDigit(c)) return std::nullopt;
-    length = length * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return length;
-}
-
 // Calls `each` with every item of a header's comma-separated list, trimmed;
 // empty items are left out.
 template <typename Each>
@@ -177,7 +166,8 @@ void HttpPageReader::KeepHeader(std::string_view line) {
 void HttpPageReader::KeepFramingHeader(std::string_view name, std::string_view value) {
   if (EqualIgnoringCase(name, "content-length")) {
     ++content_lengths_;
-    content_length_ = LengthOf(value);
+    // Digits only, at most 18 of them.
+    content_length_ = DecimalValue(value, 18);
   } else if (EqualIgnoringCase(name, "transfer-encoding")) {
     JoinItems(&transfer_encoding_, value);
   } else if (EqualIgnoringCase(name, "content-encoding")) {

@@ -19,13 +19,6 @@ std::vector<std::string_view> Split(std::string_view list, std::string_view sepa
   return pieces;
 }
 
-std::string_view WithoutBrackets(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    return host.substr(1, host.size() - 2);
-  }
-  return host;
-}
-
 // ":digits" at the end of `*text` (after a name, an IPv4 address or a
 // closing bracket) is taken off into `*port`.
 void TakePort(std::string_view* text, int* port) {
@@ -33,12 +26,9 @@ void TakePort(std::string_view* text, int* port) {
   if (colon == std::string_view::npos || colon + 1 == text->size()) return;
   const std::string_view before = text->substr(0, colon);
   if (before.find(':') != std::string_view::npos && before.back() != ']') return;  // IPv6
-  int value = 0;
-  for (const char c : text->substr(colon + 1)) {
-    if (c < '0' || c > '9' || value > 65535) return;
-    value = value * 10 + (c - '0');
-  }
-  *port = value;
+  const std::optional<uint64_t> value = DecimalValue(text->substr(colon + 1), 18);
+  if (!value || *value > 65535) return;
+  *port = static_cast<int>(*value);
   *text = before;
 }
 
@@ -104,8 +94,8 @@ ProxyBypass::Entry ProxyBypass::NoProxyEntry(std::string_view token) {
     if (slash != std::string_view::npos) {
       entry.prefix_bits = -1;  // bits that are not a number match nothing
       const std::string_view bits = token.substr(slash + 1);
-      if (!bits.empty() && bits.size() <= 3 && bits.find_first_not_of("0123456789") == bits.npos) {
-        entry.prefix_bits = std::stoi(std::string(bits));
+      if (const std::optional<uint64_t> value = DecimalValue(bits, 3)) {
+        entry.prefix_bits = static_cast<int>(*value);
       }
     }
     return entry;

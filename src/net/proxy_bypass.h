@@ -17,7 +17,7 @@ class ProxyBypass {
   ProxyBypass() = default;  // no host bypasses the proxy
 
   // curl's no_proxy: "*" alone bypasses every host; otherwise entries
-  // separated by commas (blanks around them passed over), each
+  // separated by commas or blanks, each
   //  - a name, which matches itself and every name under it, in any case:
   //    "example.com" and ".example.com" match example.com and
   //    www.example.com, not badexample.com (a trailing dot on either side

@@ -57,14 +57,9 @@ bool ParseHost(std::string_view text, std::string* host) {
 // Digits for 1 to 65535; empty text is the default port.
 bool ParsePort(std::string_view text, int* port) {
   if (text.empty()) return true;
-  if (text.size() > 5) return false;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > 65535) return false;
-  *port = value;
+  const std::optional<uint64_t> value = DecimalValue(text, 5);
+  if (!value || *value < 1 || *value > 65535) return false;
+  *port = static_cast<int>(*value);
   return true;
 }
 

@@ -138,12 +138,6 @@ TEST(ProxySettingsTest, TheUsersSettingsThenTheEnvironment) {
        "http://proxy.corp:8080",
        "http://proxy.corp:8080",
        "direct"},
-      {"automatic configuration alone is not run",
-       {"", "", true},
-       {},
-       "direct",
-       "direct",
-       "direct"},
   };
   for (const Case& c : cases) {
     const ProxySettings settings = Read(c.variables, c.user);

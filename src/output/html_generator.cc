@@ -51,18 +51,6 @@ void AppendDetailTable(const TCommand& c, std::string& bytes) {
             "'>", c.Name, "</a></td></tr>", "</table>\r");
 }
 
-std::string IndexRow(const TCommand& command) {
-  std::string bytes;
-  AppendIndexRow(command, bytes);
-  return bytes;
-}
-
-std::string DetailTable(const TCommand& command) {
-  std::string bytes;
-  AppendDetailTable(command, bytes);
-  return bytes;
-}
-
 std::string BuildReferencePage(std::string_view page_template, const CommandList& commands) {
   std::string index;
   for (const auto& command : commands) AppendIndexRow(*command, index);

@@ -31,11 +31,9 @@ class THTMLGenerator {
 inline constexpr char16_t kTemplatePath[] = u"html\\template.html";
 
 // The pieces of the page, as bytes (the records hold the page's bytes),
-// appended to `bytes`; and the same pieces on their own.
+// appended to `bytes`.
 void AppendIndexRow(const TCommand& command, std::string& bytes);
 void AppendDetailTable(const TCommand& command, std::string& bytes);
-std::string IndexRow(const TCommand& command);
-std::string DetailTable(const TCommand& command);
 // The template with both kinds of markers replaced, index first: the page
 // that WriteReferencePage writes, built whole in memory.
 std::string BuildReferencePage(std::string_view page_template, const CommandList& commands);

@@ -28,6 +28,19 @@ std::shared_ptr<TCommand> Record(std::string_view name, std::string_view info = 
   return command;
 }
 
+// The pieces of the page on their own.
+std::string IndexRow(const TCommand& command) {
+  std::string bytes;
+  AppendIndexRow(command, bytes);
+  return bytes;
+}
+
+std::string DetailTable(const TCommand& command) {
+  std::string bytes;
+  AppendDetailTable(command, bytes);
+  return bytes;
+}
+
 // The page written as it is generated is the built page and CR LF, in
 // pieces of every size up to a little more than a detail table, and of the
 // page's own size and those beside it, each written whole.

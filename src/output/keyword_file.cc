@@ -7,30 +7,17 @@
 #include "platform/platform.h"
 
 namespace kelvara {
-namespace {
-
-// Between a line's keyword text and its fragment.
-constexpr std::string_view kLinkPath = "|/mod/kelvara.mod/engine.mod/doc/commands.html#";
-
-}  // namespace
-
 std::string KeywordLine(const TCommand& command) {
-  return std::string(command.Command).append(kLinkPath).append(command.Name);
+  return command.Command + "|/mod/kelvara.mod/engine.mod/doc/commands.html#" + command.Name;
 }
 
 namespace {
 
 // What goes after the file's last byte: CR LF when `close_last_line`, then
 // one line per record.
-std::string Appended(const TList<TCommand>& commands, bool close_last_line) {
-  size_t size = close_last_line ? 2 : 0;
-  for (const auto& c : commands) size += c->Command.size() + kLinkPath.size() + c->Name.size() + 2;
-  std::string bytes;
-  bytes.reserve(size);
-  if (close_last_line) bytes += "\r\n";
-  for (const auto& c : commands) {
-    bytes.append(c->Command).append(kLinkPath).append(c->Name).append("\r\n");
-  }
+std::string Appended(const CommandList& commands, bool close_last_line) {
+  std::string bytes = close_last_line ? "\r\n" : "";
+  for (const auto& command : commands) bytes.append(KeywordLine(*command)).append("\r\n");
   return bytes;
 }
 

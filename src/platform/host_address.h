@@ -54,6 +54,16 @@ class HostAddress {
   std::array<uint8_t, 16> bytes_{};
 };
 
+// An address as it is written beside a port, "[2001:db8::1]", without its
+// brackets; any other text as it stands.
+template <class Char>
+std::basic_string_view<Char> WithoutBrackets(std::basic_string_view<Char> host) {
+  if (host.size() >= 2 && host.front() == Char('[') && host.back() == Char(']')) {
+    return host.substr(1, host.size() - 2);
+  }
+  return host;
+}
+
 }  // namespace kelvara
 
 #endif  // KELVARA_PLATFORM_HOST_ADDRESS_H_

@@ -19,10 +19,9 @@ struct UserProxyConfig {
   // empty when no proxy is set.
   std::string proxy;
   // The hosts reached without the proxy: "*.example.com;10.*;<local>".
+  // Automatic configuration (WPAD, or a script's address) is never run:
+  // only the static proxy counts.
   std::string bypass;
-  // Automatic configuration (WPAD, or a script's address) is on. Its
-  // script is never run: only the static proxy above counts.
-  bool automatic = false;
 };
 UserProxyConfig ReadUserProxyConfig();
 

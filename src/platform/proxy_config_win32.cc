@@ -34,8 +34,7 @@ UserProxyConfig ReadUserProxyConfig() {
   if (!WinHttpGetIEProxyConfigForCurrentUser(&settings)) return config;
   config.proxy = TakeGlobal(settings.lpszProxy);
   config.bypass = TakeGlobal(settings.lpszProxyBypass);
-  config.automatic = settings.fAutoDetect || settings.lpszAutoConfigUrl != nullptr;
-  static_cast<void>(TakeGlobal(settings.lpszAutoConfigUrl));  // freed: only that it is set counts
+  static_cast<void>(TakeGlobal(settings.lpszAutoConfigUrl));  // freed: a script is never run
   return config;
 }
 

@@ -84,7 +84,8 @@ class TSocket {
   // Waits up to `timeout` until the connect of one of `sockets` (each
   // started, at most kMostAwaited of them) has ended, well or not, and gives
   // its index; that socket's LastFailure() is kNone when it connected. -1
-  // when none ended in time.
+  // when none ended in time. A wait the system cannot make ends the first
+  // socket's attempt with kOther.
   static constexpr size_t kMostAwaited = 64;  // what Windows's select can watch
   static int AwaitConnect(std::span<TSocket* const> sockets, std::chrono::milliseconds timeout);
 

@@ -183,6 +183,12 @@ int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::millis
   do {
     n = poll(entries, count, Milliseconds(timeout));
   } while (n < 0 && errno == EINTR);
+  if (n < 0 && count > 0) {
+    // A wait that cannot be made ends an attempt, rather than the race
+    // spinning on it.
+    sockets[0]->failure_ = SocketFailure::kOther;
+    return 0;
+  }
   for (size_t i = 0; n > 0 && i < count; ++i) {
     if (entries[i].revents == 0) continue;
     // Writable and nothing else: connected. Otherwise the socket says why.

@@ -198,7 +198,14 @@ int TSocket::AwaitConnect(std::span<TSocket* const> sockets, std::chrono::millis
     FD_SET(Handle(sockets[i]->_socket), &failed);
   }
   timeval wait = TimevalOf(timeout);
-  if (select(0, nullptr, &writable, &failed, &wait) <= 0) return -1;
+  const int ready = select(0, nullptr, &writable, &failed, &wait);
+  if (ready == SOCKET_ERROR && count > 0) {
+    // A wait that cannot be made ends an attempt, rather than the race
+    // spinning on it.
+    sockets[0]->failure_ = SocketFailure::kOther;
+    return 0;
+  }
+  if (ready <= 0) return -1;
   for (size_t i = 0; i < count; ++i) {
     const SOCKET socket = Handle(sockets[i]->_socket);
     if (!FD_ISSET(socket, &writable) && !FD_ISSET(socket, &failed)) continue;

@@ -8,8 +8,10 @@
 // trusted roots and that name. A failed check is a failed connection, never
 // a fallback.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "base/status.h"
 #include "base/text.h"
@@ -46,8 +48,24 @@ class TlsContext {
   // The handshake with `host` over `socket` (connected, its time-outs
   // set): success with the session in `*session`; or why not, TLS's reason
   // or, when the connection broke off during the handshake, the socket's.
-  virtual Status Connect(std::unique_ptr<TSocket> socket, TextView host,
-                         std::unique_ptr<TlsSession>* session) = 0;
+  // The socket sends without delay from then on (each flight in one send).
+  // Until one handshake of the context has passed, handshakes take turns:
+  // the first checks the certificate against the trusted roots alone (the
+  // TLS library fills the shared roots' caches on their first use, no work
+  // for several threads at once), and the others then resume its session
+  // instead of making full handshakes of their own.
+  Status Connect(std::unique_ptr<TSocket> socket, TextView host,
+                 std::unique_ptr<TlsSession>* session);
+
+ protected:
+  // The platform's handshake, as Connect.
+  virtual Status Handshake(std::unique_ptr<TSocket> socket, TextView host,
+                           std::unique_ptr<TlsSession>* session) = 0;
+
+ private:
+  // Held by the handshakes before the first that passed.
+  std::mutex first_handshake_;
+  std::atomic<bool> handshake_passed_{false};
 };
 
 }  // namespace kelvara

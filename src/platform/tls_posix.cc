@@ -169,10 +169,9 @@ class OpenSslContext : public TlsContext {
     SSL_CTX_free(ctx_);
   }
 
-  Status Connect(std::unique_ptr<TSocket> socket, TextView host,
-                 std::unique_ptr<TlsSession>* session) override {
+  Status Handshake(std::unique_ptr<TSocket> socket, TextView host,
+                   std::unique_ptr<TlsSession>* session) override {
     const std::string name = BytesFromText(host);
-    socket->SendWithoutDelay();
     SSL* ssl = SSL_new(ctx_);
     BIO* bio = BIO_new(SocketMethod());
     if (ssl == nullptr || bio == nullptr) {
@@ -253,8 +252,9 @@ std::unique_ptr<TlsContext> TlsContext::Create() {
   // AES-128-GCM first: as safe for this, and cheaper to decrypt than the
   // library's default first choice, AES-256-GCM; every page is decrypted.
   if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_ciphersuites(ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:"
-                                    "TLS_CHACHA20_POLY1305_SHA256") != 1 ||
+      SSL_CTX_set_ciphersuites(ctx,
+                               "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:"
+                               "TLS_CHACHA20_POLY1305_SHA256") != 1 ||
       SSL_CTX_set_default_verify_paths(ctx) != 1) {
     SSL_CTX_free(ctx);
     return nullptr;

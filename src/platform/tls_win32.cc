@@ -232,9 +232,11 @@ class SchannelSession : public TlsSession {
       has_context_ = status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK;
     }
     if (out.pvBuffer != nullptr) {
-      if (!socket_->SendAll(std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer))
-               .ok()) {
-        Lose(SocketFailure::kOther);
+      const Status sent =
+          socket_->SendAll(std::string_view(static_cast<const char*>(out.pvBuffer), out.cbBuffer));
+      if (!sent.ok()) {
+        const SocketFailure failure = sent.socket_failure();
+        Lose(failure != SocketFailure::kNone ? failure : SocketFailure::kOther);
       }
       static_cast<void>(FreeContextBuffer(out.pvBuffer));  // Schannel's own memory, sent
     }
@@ -386,9 +388,8 @@ class SchannelContext : public TlsContext {
     static_cast<void>(FreeCredentialsHandle(&credentials_));  // an end's failure changes nothing
   }
 
-  Status Connect(std::unique_ptr<TSocket> socket, TextView host,
-                 std::unique_ptr<TlsSession>* session) override {
-    socket->SendWithoutDelay();
+  Status Handshake(std::unique_ptr<TSocket> socket, TextView host,
+                   std::unique_ptr<TlsSession>* session) override {
     auto schannel = std::make_unique<SchannelSession>(&credentials_, std::move(socket), host);
     const Status handshake = schannel->Handshake();
     if (handshake.ok()) *session = std::move(schannel);
