@@ -65,6 +65,8 @@ async def pipe(reader, writer, delay, counter, key, abort):
                     return
         except OSError:
             abort()
+            # The end, at once: the sender waits for no more.
+            queue.put_nowait((loop.time(), b""))
 
     async def send():
         try:

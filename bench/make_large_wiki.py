@@ -3,8 +3,9 @@
 missing.html): the 33 category pages and about 2,000 command pages of 40 to
 500 KB (about 170 MB in all), each a full command page followed by long
 notes full of tags that are never closed, as real wiki pages have them.
+With --no-notes, the command pages alone (a few KB each).
 
-    bench/make_large_wiki.py OUT_DIR [--pages N] [--seed S]
+    bench/make_large_wiki.py OUT_DIR [--pages N] [--seed S] [--no-notes]
 """
 import argparse
 import importlib.util
@@ -34,7 +35,8 @@ def notes(rng, size):
             f'<p>{words} <b>{rng.choice(WORDS)}</b> <a href="/wiki/index.php?title={link}" '
             f'title="{link}">{link}</a> and <i>{rng.choice(WORDS)}</i><br>\n{words}<br>\n</p>\n'
             f'<ul><li>{rng.choice(WORDS)} <code>{rng.choice(WORDS)}({n})</code>\n'
-            f'<li>{words}\n<li><img src="/wiki/images/{n % 97}.png" alt="{link}" width="16">\n</ul>\n'
+            f'<li>{words}\n'
+            f'<li><img src="/wiki/images/{n % 97}.png" alt="{link}" width="16">\n</ul>\n'
             f'<hr><table class="wikitable"><tr><td>{n}<td>{rng.choice(WORDS)}'
             f'<td><input type="checkbox" checked></table>\n')
         parts.append(block)
@@ -56,6 +58,8 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--pages", type=int, default=2013)
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--no-notes", dest="notes", action="store_false",
+                        help="write the command pages without their long notes")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     pages = os.path.join(args.out, "pages")
@@ -67,10 +71,11 @@ def main():
         members[wiki.CATEGORIES[i % len(wiki.CATEGORIES)]].append(title)
         c = command(rng, title)
         wiki.PAGES[title] = c
-        size = min(500_000, 40_000 + int(rng.expovariate(1 / 45_000)))
         page = wiki.command_page(c)
-        at = page.index(b'<div id="catlinks">')
-        page = page[:at] + notes(rng, size - len(page)).encode() + page[at:]
+        if args.notes:
+            size = min(500_000, 40_000 + int(rng.expovariate(1 / 45_000)))
+            at = page.index(b'<div id="catlinks">')
+            page = page[:at] + notes(rng, size - len(page)).encode() + page[at:]
         with open(os.path.join(pages, title + ".html"), "wb") as f:
             f.write(page)
     for name in wiki.CATEGORIES:

@@ -9,6 +9,7 @@
 
 #include "net/http_page_reader.h"
 #include "support/compressed.h"
+#include "support/fed_in_pieces.h"
 
 namespace kelvara {
 namespace {
@@ -24,14 +25,30 @@ std::string MegabyteBody() {
   return body;
 }
 
-void Read(benchmark::State& state, const std::string& response, ResponseMode mode,
-          size_t body_size) {
+// The size of `body`'s page text.
+size_t PageSize(const std::string& body) { return testing::WithoutLineEnds(body).size(); }
+
+// The page read from `response`, taken in pieces of kPiece, then the close.
+HttpPageReader ReadOnce(const std::string& response, ResponseMode mode) {
+  HttpPageReader reader(kMaxBodyBytes, BodyForm::kPageText, mode);
+  for (size_t at = 0; at < response.size(); at += kPiece) {
+    reader.Take(std::string_view(response).substr(at, kPiece));
+  }
+  reader.TakeClose();
+  return reader;
+}
+
+// `page_size`: the page text's size the reading must come to, checked once
+// before the timed runs so that a reader that stopped early times nothing.
+void Read(benchmark::State& state, const std::string& response, ResponseMode mode, size_t body_size,
+          size_t page_size) {
+  const HttpPageReader checked = ReadOnce(response, mode);
+  if (!checked.Complete() || checked.Page().size() != page_size) {
+    state.SkipWithError("the page did not read whole");
+    return;
+  }
   for (auto _ : state) {
-    HttpPageReader reader(kMaxBodyBytes, BodyForm::kPageText, mode);
-    for (size_t at = 0; at < response.size(); at += kPiece) {
-      reader.Take(std::string_view(response).substr(at, kPiece));
-    }
-    reader.TakeClose();
+    const HttpPageReader reader = ReadOnce(response, mode);
     benchmark::DoNotOptimize(reader.Page().size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body_size));
@@ -39,7 +56,8 @@ void Read(benchmark::State& state, const std::string& response, ResponseMode mod
 
 void BM_ReadPlain(benchmark::State& state) {
   const std::string body = MegabyteBody();
-  Read(state, "HTTP/1.0 200 OK\r\n\r\n" + body, ResponseMode::kUntilClose, body.size());
+  Read(state, "HTTP/1.0 200 OK\r\n\r\n" + body, ResponseMode::kUntilClose, body.size(),
+       PageSize(body));
 }
 BENCHMARK(BM_ReadPlain)->Unit(benchmark::kMicrosecond);
 
@@ -47,7 +65,7 @@ void BM_ReadFramedByLength(benchmark::State& state) {
   const std::string body = MegabyteBody();
   Read(state,
        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
-       ResponseMode::kFramed, body.size());
+       ResponseMode::kFramed, body.size(), PageSize(body));
 }
 BENCHMARK(BM_ReadFramedByLength)->Unit(benchmark::kMicrosecond);
 
@@ -56,7 +74,7 @@ void BM_ReadFramedChunks(benchmark::State& state) {
   // nginx sends chunks of its buffers' size.
   Read(state,
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + testing::Chunked(body, 8192),
-       ResponseMode::kFramed, body.size());
+       ResponseMode::kFramed, body.size(), PageSize(body));
 }
 BENCHMARK(BM_ReadFramedChunks)->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +85,7 @@ void BM_ReadFramedGzip(benchmark::State& state) {
   Read(state,
        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
            std::to_string(gzip.size()) + "\r\n\r\n" + gzip,
-       ResponseMode::kFramed, body.size());
+       ResponseMode::kFramed, body.size(), PageSize(body));
 }
 BENCHMARK(BM_ReadFramedGzip)->Unit(benchmark::kMicrosecond);
 

@@ -93,19 +93,19 @@ void BM_Memchr(benchmark::State& state, const Page& page) {
 void BM_CommandPage(benchmark::State& state, const Page& page) {
   const std::string& bytes = Bytes(page);
   std::string text = bytes;
-  auto command = std::make_shared<TCommand>();
-  command->URL = "www.kelvara.com/wiki/index.php?title=EntityMove";
+  TCommand command;
+  command.URL = "www.kelvara.com/wiki/index.php?title=EntityMove";
   for (auto _ : state) {
     auto parser = ByteWebParser::Create();
     parser->LoadFromString(std::move(text));
-    command->GetName(*parser);
-    command->GetCommand(*parser);
-    command->GetExample(*parser);
-    command->GetDescription(*parser);
-    command->GetCommandInfo(*parser);
+    command.GetName(*parser);
+    command.GetCommand(*parser);
+    command.GetExample(*parser);
+    command.GetDescription(*parser);
+    command.GetCommandInfo(*parser);
     text = std::move(parser->PageData);
   }
-  if (command->Command.empty() || command->CommandInfo.empty()) state.SkipWithError("no record");
+  if (command.Command.empty() || command.CommandInfo.empty()) state.SkipWithError("no record");
   CountBytes(state, bytes.size());
 }
 

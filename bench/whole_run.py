@@ -28,7 +28,7 @@ With --relay MS the tool reaches the wiki through bench/delay_relay.py,
 which the script starts on 127.0.0.2 ports 80 and 443, relaying to the
 servers on 127.0.0.1 and holding back each direction's bytes MS
 milliseconds (the wiki's name must resolve to 127.0.0.2:
-with-sample-wiki.sh --address 127.0.0.2). The relay cannot delay the TCP
+with-sample-wiki.sh --resolves-to 127.0.0.2). The relay cannot delay the TCP
 handshake, so a new connection costs no round trip there where on a real
 link it costs one: it understates what keeping connections saves. It
 counts the connections and the bytes each way, TLS's own bytes included.
@@ -100,12 +100,14 @@ def what_nginx_sent():
         return {}
     requests = wiki_log.read_access_log(path)
     on_443 = wiki_log.connections(requests, 443)
+    per_connection = keepalive_requests()
     return {"requests": len(requests),
             "bytes": sum(r.bytes_sent for r in requests),
             "gzipped": sum(r.gzipped for r in requests),
             "handshakes": len(on_443),
             "full_handshakes": sum(not c[0].resumed for c in on_443.values()),
-            "closed_by_server": wiki_log.closed_by_server(on_443, keepalive_requests())}
+            "closed_by_server": wiki_log.closed_by_server(on_443, per_connection),
+            "handshakes_allowed": wiki_log.handshakes_allowed(on_443, per_connection)}
 
 
 class Relay:
@@ -187,7 +189,7 @@ def print_what_was_sent(run):
         if run["handshakes"]:
             print(f"TLS handshakes (connections on 443): {run['handshakes']}"
                   f" ({run['full_handshakes']} full, the others resumed); nginx closed"
-                  f" {run['closed_by_server']}; goal at most 4 + {run['closed_by_server']}")
+                  f" {run['closed_by_server']}; goal at most {run['handshakes_allowed']}")
     if "connections_80" in run:
         print(f"relay: connections on 80: {run['connections_80']}, on 443:"
               f" {run['connections_443']}; to the tool"
@@ -204,8 +206,8 @@ def compare(plain_path, https_path, goal):
     print(f"ratio HTTPS / plain HTTP, wall time: {ratio:.2f}" +
           (f" (goal at most {goal})" if goal else ""))
     if plain.get("bytes") and https.get("bytes"):
-        print(f"bytes nginx sent, HTTPS / plain HTTP: {https['bytes'] / plain['bytes']:.0%}"
-              " (goal at most 30% with gzip)")
+        print(f"bytes nginx sent, HTTPS / plain HTTP: {https['bytes'] / plain['bytes']:.0%}" +
+              (" (goal at most 30% with gzip)" if https.get("gzipped") else ""))
     if "to_client_80" in plain and "to_client_443" in https:
         received = https["to_client_80"] + https["to_client_443"]
         print(f"bytes the tool received at the relay (TLS's included), HTTPS / plain HTTP: "

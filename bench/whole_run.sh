@@ -50,11 +50,11 @@ serve --https good --gzip-static python3 bench/whole_run.py "$tool" --tool-only 
 compare plain https-gzip-static 1.15
 
 echo "== through a relay that holds back each direction 20 ms, plain HTTP"
-serve --address 127.0.0.2 python3 bench/whole_run.py "$tool" --tool-only --rounds 1 --relay 20 \
-  --summary "$summaries/relay-plain"
+serve --resolves-to 127.0.0.2 python3 bench/whole_run.py "$tool" --tool-only --rounds 1 \
+  --relay 20 --summary "$summaries/relay-plain"
 echo "== through the relay, the wiki moved to HTTPS, gzip on"
-serve --address 127.0.0.2 --https good --gzip python3 bench/whole_run.py "$tool" --tool-only \
-  --rounds 1 --relay 20 --summary "$summaries/relay-https"
+serve --resolves-to 127.0.0.2 --https good --gzip python3 bench/whole_run.py "$tool" \
+  --tool-only --rounds 1 --relay 20 --summary "$summaries/relay-https"
 compare relay-plain relay-https 1.1
 
 echo "== a wiki 40 ms away"

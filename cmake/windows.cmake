@@ -97,19 +97,21 @@ function(kelvara_windows_tests)
   set(top ${CMAKE_SOURCE_DIR})
   set(own_wine ${top}/tests/windows/own-wine.sh)
   set(python ${Python3_EXECUTABLE})
+  # The test that compares the two programs' runs, the two programs, and
+  # them with the whole job alone.
+  set(whole_job ${top}/tests/windows/whole_program_test.py)
+  set(programs ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+  set(the_whole_job_only --only WholeJobTest.test_the_whole_job ${programs})
   add_test(NAME windows_netns
            COMMAND ${top}/tests/in-netns.sh --hosts ${CMAKE_BINARY_DIR}/netns-hosts ${own_wine} wine
                    $<TARGET_FILE:kelvara-netns-tests>)
   add_test(NAME windows_whole_program
-           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
-                   ${top}/tests/windows/whole_program_test.py
-                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python} ${whole_job} ${programs})
   # Pictures of the dialog land in the build folder's windows_dialog/.
   add_test(NAME windows_dialog
            COMMAND ${top}/tests/with-sample-wiki.sh
                    xvfb-run -a -s "-screen 0 1024x768x24" ${own_wine} ${python}
-                   ${top}/tests/windows/dialog_test.py
-                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>
+                   ${top}/tests/windows/dialog_test.py ${programs}
                    ${CMAKE_BINARY_DIR}/windows_dialog)
   add_test(NAME windows_zip
            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine}
@@ -123,9 +125,8 @@ function(kelvara_windows_tests)
   # The whole job with the wiki moved to HTTPS, and with its certificate
   # refused: the same bytes as the POSIX program's.
   add_test(NAME windows_https
-           COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python}
-                   ${top}/tests/windows/whole_program_test.py --only WholeJobTest.test_the_whole_job
-                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+           COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python} ${whole_job}
+                   ${the_whole_job_only})
   # Another program holds the reference page or the keyword file for a
   # moment, then for longer than the program waits (kelvara-hold-file).
   add_executable(kelvara-hold-file tests/windows/hold_file.cc)
@@ -135,28 +136,24 @@ function(kelvara_windows_tests)
                    $<TARGET_FILE:kelvara-hold-file>)
   add_test(NAME windows_refused_certificate
            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
-                   ${top}/tests/windows/whole_program_test.py --only RefusedWikiTest
-                   ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
+                   ${whole_job} --only RefusedWikiTest ${programs})
   # The network, the same bytes as the POSIX program's: the wiki on IPv6
   # only; a name whose first address drops every connect (well within the
   # 30 s of a connect time-out); the wiki only through tinyproxy, named in
   # the environment (plain HTTP, then HTTPS in its tunnels) or in the
   # user's proxy settings of Wine's registry.
-  set(whole_job ${top}/tests/windows/whole_program_test.py)
-  set(programs --only WholeJobTest.test_the_whole_job ${KELVARA_POSIX_PROGRAM}
-               $<TARGET_FILE:kelvara-docs>)
   add_test(NAME windows_ipv6
            COMMAND ${top}/tests/with-sample-wiki.sh --listen ::1 ${own_wine} ${python} ${whole_job}
-                   ${programs})
+                   ${the_whole_job_only})
   add_test(NAME windows_address_race
            COMMAND ${top}/tests/with-sample-wiki.sh --resolves-to "::1 127.0.0.1" --silent ::1
-                   ${own_wine} ${python} ${whole_job} --within 30 ${programs})
+                   ${own_wine} ${python} ${whole_job} --within 30 ${the_whole_job_only})
   add_test(NAME windows_proxy
            COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy ${own_wine} ${python}
-                   ${whole_job} --proxy http://127.0.0.1:3128 ${programs})
+                   ${whole_job} --proxy http://127.0.0.1:3128 ${the_whole_job_only})
   add_test(NAME windows_registry_proxy
            COMMAND ${top}/tests/with-sample-wiki.sh --proxy ${own_wine} ${python} ${whole_job}
-                   --registry-proxy 127.0.0.1:3128 ${programs})
+                   --registry-proxy 127.0.0.1:3128 ${the_whole_job_only})
   # The whole job over HTTPS through Schannel, each server in a namespace of
   # its own (tests/https_keepalive_test.py's): nginx with gzip, closing kept
   # connections after a few requests; a server that closes each connection
@@ -164,8 +161,7 @@ function(kelvara_windows_tests)
   set(keepalive_tests)
   foreach(server nginx_gzip close_after_one http10)
     add_test(NAME windows_https_keepalive_${server}
-             COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py
-                     ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs> ${server})
+             COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py ${programs} ${server})
     list(APPEND keepalive_tests windows_https_keepalive_${server})
   endforeach()
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls

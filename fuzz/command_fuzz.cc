@@ -214,16 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // text: the fields must agree character for character.
   const kelvara::TCommand read = kelvara::TCommand::Read(u"www.kelvara.com/wiki/index.php?title=X",
                                                          kelvara::BytesFromText(page));
-  const kelvara::TCommand* record = &read;
 
   const PlainRecord plain = ReadPlainly(page);
   using kelvara::TextFromBytes;
-  Check(TextFromBytes(record->Name) == plain.Name);
-  Check(TextFromBytes(record->Command) == plain.Command);
-  Check(TextFromBytes(record->CommandInfo) == plain.CommandInfo);
-  Check(TextFromBytes(record->Description) == plain.Description);
-  Check(TextFromBytes(record->Example) == plain.Example);
-  Check(record->URL == "www.kelvara.com/wiki/index.php?title=X");
+  Check(TextFromBytes(read.Name) == plain.Name);
+  Check(TextFromBytes(read.Command) == plain.Command);
+  Check(TextFromBytes(read.CommandInfo) == plain.CommandInfo);
+  Check(TextFromBytes(read.Description) == plain.Description);
+  Check(TextFromBytes(read.Example) == plain.Example);
+  Check(read.URL == "www.kelvara.com/wiki/index.php?title=X");
 
   const bool kept = IsCommandPlainly(plain.Name);
   kelvara::CommandList command_list;

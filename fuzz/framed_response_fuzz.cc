@@ -25,46 +25,20 @@
 namespace {
 
 using kelvara::BodyForm;
-using kelvara::HttpPageReader;
-using kelvara::ResponseMode;
+using kelvara::testing::FramedRead;
+using kelvara::testing::WithoutLineEnds;
 using kelvara::testing::Wrapping;
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// What a reader made of a response.
-struct Verdict {
-  std::string page;
-  bool complete, cut_short, keep, cut, after_end;
-  kelvara::ResponseFailure failure;
-  int status;
-  bool operator==(const Verdict&) const = default;
-};
-
-// Feeds `response` in pieces of the given sizes, then the rest, then the
-// close when asked for; a reader in lines gives back what it handed on.
-Verdict Read(const std::string& response, const std::vector<size_t>& pieces, size_t cap,
-             BodyForm form, bool close) {
-  HttpPageReader reader(cap, form, ResponseMode::kFramed);
-  const std::string lines = kelvara::testing::FeedInPieces(reader, response, pieces);
-  if (close) reader.TakeClose();
-  return {form == BodyForm::kLines ? lines : reader.Page(),
-          reader.Complete(),
-          reader.CutShort(),
-          reader.KeepConnection(),
-          reader.Cut(),
-          reader.BytesAfterEnd(),
-          reader.Failure().response_failure(),
-          reader.Status()};
-}
-
-std::string WithoutLineEnds(std::string_view bytes) {
-  std::string page;
-  for (const char c : bytes) {
-    if (c != '\r' && c != '\n' && c != '\0') page += c;
-  }
-  return page;
+// `response` in pieces of the given sizes, then the rest, then the close
+// when asked for, read as `form`.
+FramedRead Read(const std::string& response, const std::vector<size_t>& pieces, size_t cap,
+                BodyForm form, bool close) {
+  return kelvara::testing::ReadFramed(kelvara::testing::CutInPieces(response, pieces), close, form,
+                                      cap);
 }
 
 std::vector<size_t> Pieces(FuzzedDataProvider& data) {
@@ -80,9 +54,9 @@ void CheckArbitrary(FuzzedDataProvider& data) {
   const std::vector<size_t> pieces = Pieces(data);
   const std::string response = data.ConsumeRemainingBytesAsString();
 
-  const Verdict whole = Read(response, {}, cap, BodyForm::kPageText, close);
-  const Verdict split = Read(response, pieces, cap, BodyForm::kPageText, close);
-  Verdict lines = Read(response, pieces, cap, BodyForm::kLines, close);
+  const FramedRead whole = Read(response, {}, cap, BodyForm::kPageText, close);
+  const FramedRead split = Read(response, pieces, cap, BodyForm::kPageText, close);
+  FramedRead lines = Read(response, pieces, cap, BodyForm::kLines, close);
   Check(split == whole);
   Check(lines.page.size() <= cap);
   lines.page = WithoutLineEnds(lines.page);
@@ -120,7 +94,7 @@ void CheckMade(FuzzedDataProvider& data) {
   const bool cut = body.size() > cap;
   const bool close = framing == 2;
   for (const BodyForm form : {BodyForm::kPageText, BodyForm::kLines}) {
-    const Verdict read = Read(response, pieces, cap, form, close);
+    const FramedRead read = Read(response, pieces, cap, form, close);
     const std::string expected = cut ? body.substr(0, cap) : body;
     Check(read.page == (form == BodyForm::kLines ? expected : WithoutLineEnds(expected)));
     Check(read.cut == cut && read.complete == !cut && !read.cut_short && !read.after_end);

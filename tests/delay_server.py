@@ -93,13 +93,28 @@ def read_head(client):
     return request.split(b"\r\n\r\n", 1)[0]
 
 
+def request_line(head):
+    """The head's first line, the request line, as text."""
+    return head.split(b"\r\n", 1)[0].decode("latin-1")
+
+
+def request_target(head):
+    return request_line(head).split(" ")[1]
+
+
+def header(head, name):
+    """The value of the head's field `name` (in lower case), as text; None
+    when the head has none."""
+    for line in head.split(b"\r\n")[1:]:
+        field, _, value = line.partition(b":")
+        if field.strip().lower() == name.encode("latin-1"):
+            return value.strip().decode("latin-1")
+    return None
+
+
 def accepted_encodings(head):
     """The value of the head's Accept-Encoding, or "-" when it has none."""
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"accept-encoding":
-            return value.strip().decode("latin-1") or "-"
-    return "-"
+    return header(head, "accept-encoding") or "-"
 
 
 class Wiki:
@@ -138,7 +153,7 @@ class Wiki:
             return self.tries[target]
 
     def note_request(self, port, serial, kind, head):
-        line = head.split(b"\r\n", 1)[0].decode("latin-1")
+        line = request_line(head)
         with self.lock:
             self.requests.write(f'{port} {serial} {kind} "{line}" {accepted_encodings(head)}\n')
             self.requests.flush()
@@ -197,13 +212,8 @@ class Wiki:
         client.sendall(self.head(status, body, coding) + body)
         return True
 
-    def move_to_https(self, client, head):
-        target = head.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
-        host = "localhost"
-        for line in head.split(b"\r\n")[1:]:
-            name, _, value = line.partition(b":")
-            if name.strip().lower() == b"host":
-                host = value.strip().decode("latin-1")
+    def move_to_https(self, client, head, target):
+        host = header(head, "host") or "localhost"
         client.sendall(f"HTTP/1.0 301 Moved Permanently\r\nLocation: https://{host}{target}\r\n"
                        "Content-Length: 0\r\n\r\n".encode())
 
@@ -230,10 +240,10 @@ class Wiki:
             if head is None:
                 return
             self.note_request(port, serial, "fresh", head)
+            target = request_target(head)
             if self.tls and port != 443:
-                self.move_to_https(client, head)
+                self.move_to_https(client, head, target)
                 return
-            target = head.split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
             tries = self.record(target)
             time.sleep(random.uniform(*self.delay))
             if self.fails(client, target, tries):

@@ -20,16 +20,14 @@ import collections
 import concurrent.futures
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
+import served_run
 import whole_program_test as whole
 import wiki_log
 
-TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SERVE = os.path.join(TOP, "tests", "with-sample-wiki.sh")
 BINARY = None
 
 # Few enough that nginx closes each kept connection several times a run.
@@ -48,68 +46,19 @@ SERVERS = {
     # HTTP/1.0: each body ends at the close.
     "http10": ["--https", "good", "--answers", "http10"],
 }
-NGINX = {"nginx_gzip"}
-GZIP = {"nginx_gzip", "close_after_one"}
-
-# What runs inside the namespace: the program with its folder answered, its
-# streams and status kept, and the server's logs copied out.
-INSIDE = r'''
-out=$1; answer=$2; shift 2
-status=0
-printf '%s\n' "$answer" | "$@" > "$out/stdout" 2> "$out/stderr" || status=$?
-echo "$status" > "$out/status"
-cp "$WIKI_RUN_DIR"/*.log "$out"/
-if [ -e "$WIKI_RUN_DIR/most-connections" ]; then cp "$WIKI_RUN_DIR/most-connections" "$out"/; fi
-'''
-
-OUTPUTS = {
-    "reference page": os.path.join("mod", "kelvara.mod", "engine.mod", "doc", "commands.html"),
-    "logo": os.path.join("mod", "kelvara.mod", "engine.mod", "doc", "logo.png"),
-    "keyword file": os.path.join("docs", "html", "Modules", "commands.txt"),
-}
+# The servers that are nginx (the others, tests/delay_server.py, answer in
+# the form --answers gives), and those that gzip.
+NGINX = {server for server, options in SERVERS.items() if "--answers" not in options}
+GZIP = {server for server, options in SERVERS.items() if "--gzip" in options}
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+class KeptRun(served_run.ServedRun):
+    """A run with the wiki served by SERVERS[server]; the options as
+    served_run.ServedRun takes them."""
 
-
-class ServedRun:
-    """One run of a program on a fresh BlitzMax folder (scripts/make-blitzmax.sh),
-    the wiki served by SERVERS[server] in a namespace of its own: the run's
-    streams, status and outputs, and what the server logged.
-    `command` runs the program; `answer` gives the chooser's answer for the
-    BlitzMax folder; `wrapper` goes between the server and the command
-    (tests/windows/own-wine.sh, say)."""
-
-    def __init__(self, work, server, command, answer=lambda folder: folder, wrapper=()):
+    def __init__(self, work, server, command, **options):
         self.server = server
-        folder = tempfile.mkdtemp(dir=work)
-        blitzmax = os.path.join(folder, "BlitzMax")
-        subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
-        self.keywords_before = read(os.path.join(blitzmax, OUTPUTS["keyword file"]))
-        subprocess.run([SERVE, *SERVERS[server], *wrapper, "bash", "-c", INSIDE, "inside", folder,
-                        answer(blitzmax), *command], check=True, timeout=600)
-
-        def logged(name):
-            path = os.path.join(folder, name)
-            return path if os.path.exists(path) else None
-        self.status = int(read(logged("status")))
-        self.stdout = read(logged("stdout"))
-        self.stderr = read(logged("stderr"))
-        self.files = {}
-        for name, path in OUTPUTS.items():
-            full = os.path.join(blitzmax, path)
-            self.files[name] = read(full) if os.path.exists(full) else None
-        access = logged("access.log")
-        self.access_log = wiki_log.read_access_log(access) if access else []
-        requests = logged("requests.log")
-        self.requests_log = wiki_log.read_requests_log(requests) if requests else []
-        most = logged("most-connections")
-        self.most_connections = int(read(most)) if most else None
-
-    def problems(self):
-        return whole.problem_lines(self.stderr)
+        super().__init__(work, SERVERS[server], command, **options)
 
     def requests_on(self, port):
         """(method, target, version, whether gzip was asked for; None when
@@ -141,7 +90,8 @@ class KeptRunChecks:
         self.assertEqual(run.files["reference page"], whole.EXPECTED_PAGE)
         self.assertEqual(run.files["keyword file"],
                          run.keywords_before + whole.EXPECTED_KEYWORD_LINES)
-        self.assertEqual(run.files["logo"], read(os.path.join(TOP, "html", "logo.png")))
+        logo = os.path.join(served_run.TOP, "html", "logo.png")
+        self.assertEqual(run.files["logo"], whole.read(logo))
 
     def assertAskedAsOftenAsThePlainRun(self, run):
         """Port 80 moved the first page to HTTPS, asked for as the plain run
@@ -176,7 +126,7 @@ class KeptRunChecks:
     def assertGzippedWhereServed(self, run):
         """Over nginx with gzip on, every answer with a body came gzipped:
         the run above read them all decoded."""
-        if run.server in NGINX and run.server in GZIP:
+        if run.server in NGINX & GZIP:
             self.assertEqual([r.target for r in run.access_log
                               if r.port == 443 and r.status != 444 and not r.gzipped], [])
 
@@ -219,7 +169,7 @@ class KeptConnectionsTest(KeptRunChecks, unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp()
         with concurrent.futures.ThreadPoolExecutor(len(SERVERS)) as pool:
-            runs = {server: pool.submit(ServedRun, cls.work, server, [BINARY])
+            runs = {server: pool.submit(KeptRun, cls.work, server, [BINARY])
                     for server in SERVERS}
             cls.runs = {server: run.result() for server, run in runs.items()}
 
@@ -232,6 +182,7 @@ class KeptConnectionsTest(KeptRunChecks, unittest.TestCase):
             for check in self.checks():
                 with self.subTest(server=server, check=check.__name__):
                     check(run)
+
 
 if __name__ == "__main__":
     BINARY = os.path.abspath(sys.argv.pop(1))

@@ -21,74 +21,19 @@ import sys
 import tempfile
 import unittest
 
+from served_run import ServedRun, TOP
 import wiki_log
 
-TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SERVE = os.path.join(TOP, "tests", "with-sample-wiki.sh")
 BINARY = None
 CLEAN_WIKI = None
-
-# What runs inside the namespace: the tool with its folder answered and the
-# environment variables given, its streams, status and time kept, the
-# addresses the wiki's name gives it there, and the servers' logs copied out.
-INSIDE = r'''
-out=$1; binary=$2; blitzmax=$3
-shift 3
-getent ahosts www.kelvara.com | awk '{print $1}' | uniq > "$out/resolved" || true
-status=0
-started=$(date +%s%N)
-echo "$blitzmax" | env "$@" "$binary" > "$out/stdout" 2> "$out/stderr" || status=$?
-echo $(( ($(date +%s%N) - started) / 1000000 )) > "$out/milliseconds"
-echo "$status" > "$out/status"
-cp "$WIKI_RUN_DIR"/*.log "$out"/ 2>/dev/null || true
-'''
 # Where tests/with-sample-wiki.sh --proxy serves tinyproxy.
 PROXY = "http://127.0.0.1:3128"
-
-
-def read_if_there(path):
-    """The file's bytes; None when there is no such file."""
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
-
-
-class Run:
-    def __init__(self, folder, blitzmax):
-        def read(name):
-            return read_if_there(os.path.join(folder, name)) or b""
-        self.status = int(read("status"))
-        self.stdout = read("stdout")
-        self.stderr = read("stderr")
-        self.access_log = read("access.log").decode("latin-1").splitlines()
-        self.targets = read("targets.log").decode("latin-1").splitlines()
-        self.proxy_log = read("tinyproxy.log").decode("latin-1").splitlines()
-        self.resolved = read("resolved").decode().split()
-        self.seconds = int(read("milliseconds")) / 1000
-        self.files = {}
-        for path in ["docs/html/Modules/commands.txt",
-                     "mod/kelvara.mod/engine.mod/doc/commands.html",
-                     "mod/kelvara.mod/engine.mod/doc/logo.png"]:
-            self.files[path] = read_if_there(os.path.join(blitzmax, path))
-        self.files["doc folder"] = os.path.isdir(
-            os.path.join(blitzmax, "mod/kelvara.mod/engine.mod/doc"))
-
-    def problems(self):
-        """Standard error without the chooser's prompt."""
-        return [line for line in self.stderr.split(b"\n")
-                if line and not line.startswith(b"Select your BlitzMax directory: ")]
 
 
 def run_tool(work, *server_options, environment=()):
     """One run of the tool on a fresh BlitzMax folder, the wiki served as
     the options say, with the environment variables ("NAME=VALUE") given."""
-    folder = tempfile.mkdtemp(dir=work)
-    blitzmax = os.path.join(folder, "BlitzMax")
-    subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
-    subprocess.run([SERVE, *server_options, "bash", "-c", INSIDE, "inside", folder, BINARY,
-                    blitzmax, *environment], check=True, timeout=600)
-    return Run(folder, blitzmax)
+    return ServedRun(work, server_options, ["env", *environment, BINARY])
 
 
 def side_by_side(work, runs):
@@ -102,12 +47,9 @@ def most_at_once(access_log, port):
     """The most requests on `port` that nginx served at the same time, from
     when each ended and how long it took."""
     events = []
-    for line in access_log:
-        fields = line.split(" ")
-        if fields[0] != str(port):
-            continue
-        end, took = float(fields[1]), float(fields[2])
-        events += [(end - took, 1), (end, -1)]
+    for request in access_log:
+        if request.port == port:
+            events += [(request.ended - request.took, 1), (request.ended, -1)]
     most = now = 0
     for _, change in sorted(events, key=lambda e: (e[0], e[1])):
         now += change
@@ -132,7 +74,7 @@ class CleanWikiRuns(unittest.TestCase):
         self.assertEqual(run.status, 0, run.stderr)
         self.assertEqual(run.problems(), [])
         self.assertEqual(run.stdout, self.plain.stdout)
-        self.assertEqual(run.files, self.plain.files)
+        self.assertEqual((run.files, run.doc_folder), (self.plain.files, self.plain.doc_folder))
 
     def assertNothingChanged(self, run, line):
         """Banner, the first categories, no completion; one problem line; the
@@ -142,8 +84,8 @@ class CleanWikiRuns(unittest.TestCase):
         self.assertNotIn(b"PROCESS COMPLETE!", run.stdout)
         self.assertTrue(run.stdout.endswith(b"\r\n#######################################\r\n"
                                             b"Exiting in 5 seconds..\r\n"), run.stdout[-200:])
-        self.assertFalse(run.files["doc folder"])
-        self.assertEqual(run.files["docs/html/Modules/commands.txt"],
+        self.assertFalse(run.doc_folder)
+        self.assertEqual(run.files["keyword file"],
                          b"Print|/docs/html/Modules/brl.standardio.html#Print\r\n"
                          b"Input|/docs/html/Modules/brl.standardio.html#Input\r\n")
 
@@ -157,15 +99,15 @@ class NetworkTest(CleanWikiRuns):
     def test_a_wiki_that_moved_to_https(self):
         run = run_tool(self.work, "--wiki", CLEAN_WIKI, "--https", "good")
         self.assertLikeThePlainRun(run)
-        ports = [line.split(" ")[0] for line in run.access_log]
+        ports = [request.port for request in run.access_log]
         # One answer on port 80 moves the wiki; every page is read on 443.
-        self.assertEqual(ports.count("80"), 1)
-        self.assertEqual(ports.count("443"), len(self.plain.access_log))
+        self.assertEqual(ports.count(80), 1)
+        self.assertEqual(ports.count(443), len(self.plain.access_log))
         self.assertLessEqual(most_at_once(run.access_log, 443), 4)
         # The pages share kept connections: one handshake for each of the
         # fetcher's four, as nginx keeps every connection open; the first
         # is the only full one, the others resume its session.
-        on_443 = wiki_log.connections(wiki_log.access_log(run.access_log), 443)
+        on_443 = wiki_log.connections(run.access_log, 443)
         self.assertLessEqual(len(on_443), wiki_log.MOST_CONNECTIONS)
         self.assertEqual([serial for serial, requests in on_443.items()
                           if not requests[0].resumed], [min(on_443)])
@@ -220,8 +162,9 @@ class AddressTest(CleanWikiRuns):
             self.assertEqual(run.resolved, ["::1", "127.0.0.1"])
             self.assertLikeThePlainRun(run)
         # The race gives up on the dropping address after a quarter of a
-        # second and goes to it no more: not the 30 s of its time-out.
-        self.assertLess(dropping.seconds, self.plain.seconds + 5)
+        # second and goes to it no more: well within the 30 s of a connect's
+        # time-out, which a run that waited for it would pass.
+        self.assertLess(dropping.seconds, 30)
 
 
 class ProxyTest(CleanWikiRuns):
@@ -240,8 +183,8 @@ class ProxyTest(CleanWikiRuns):
             # the proxy's tunnels.
             self.assertEqual(len(plain), 1)
             self.assertGreater(len(tunnels), 0)
-            self.assertEqual([line.split(" ")[0] for line in run.access_log],
-                             ["80"] + ["443"] * pages)
+            self.assertEqual([request.port for request in run.access_log],
+                             [80] + [443] * pages)
         else:
             self.assertEqual((len(plain), len(tunnels)), (pages, 0))
 

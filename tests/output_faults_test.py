@@ -22,7 +22,6 @@ that private network and mount namespace, where they may mount:
   old content or the old content with all lines, and the next run completes
   and removes the temporary file that the killed one left.
 """
-import importlib.util
 import os
 import signal
 import subprocess
@@ -30,51 +29,17 @@ import sys
 import tempfile
 import unittest
 
+from whole_program_test import (DOC, KEYWORDS, LOGO, LOGO_TMP, MODULES, OLD_PAGE, PAGE, PAGE_TMP,
+                                problem_lines, read, read_if_there)
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = None
-DOC = os.path.join("mod", "kelvara.mod", "engine.mod", "doc")
-MODULES = os.path.join("docs", "html", "Modules")
-PAGE = os.path.join(DOC, "commands.html")
-LOGO = os.path.join(DOC, "logo.png")
-KEYWORDS = os.path.join(MODULES, "commands.txt")
-PAGE_TMP = os.path.join(DOC, "kelvara-docs-commands.html.tmp")
-LOGO_TMP = os.path.join(DOC, "kelvara-docs-logo.png.tmp")
-OLD_PAGE = b"<html><body>The reference page of an older run.</body></html>\r\n"
 OLD_LOGO = b"\x89PNG\r\n\x1a\nan older logo"
 OLD_KEYWORDS = (b"Print|/docs/html/Modules/brl.standardio.html#Print\r\n"
                 b"Input|/docs/html/Modules/brl.standardio.html#Input\r\n")
+# The outputs as make_blitzmax() leaves them, before any run.
+OLD_OUTPUTS = {PAGE: OLD_PAGE, LOGO: OLD_LOGO, KEYWORDS: OLD_KEYWORDS}
 COMMAND_PAGES = 400
-
-
-def write_wiki(out):
-    """The command pages of bench/make_large_wiki.py, without their notes,
-    in the layout of sample-wiki/."""
-    found = importlib.util.spec_from_file_location(
-        "make_large_wiki", os.path.join(TOP, "bench", "make_large_wiki.py"))
-    large = importlib.util.module_from_spec(found)
-    found.loader.exec_module(large)
-    wiki = large.wiki
-    os.makedirs(os.path.join(out, "pages"))
-    members = {name: [] for name in wiki.CATEGORIES}
-    for i in range(COMMAND_PAGES):
-        title = f"{large.WORDS[i % len(large.WORDS)].capitalize()}Command{i}"
-        members[wiki.CATEGORIES[i % len(wiki.CATEGORIES)]].append(title)
-        c = large.command(None, title)
-        wiki.PAGES[title] = c
-        with open(os.path.join(out, "pages", title + ".html"), "wb") as f:
-            f.write(wiki.command_page(c))
-    for name in wiki.CATEGORIES:
-        with open(os.path.join(out, "pages", f"Category:{name}.html"), "wb") as f:
-            f.write(wiki.category_page(name, members[name]))
-    with open(os.path.join(out, "missing.html"), "wb") as f:
-        f.write(wiki.missing_page())
-
-
-def read(path):
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def write(path, data):
@@ -99,9 +64,8 @@ class Run:
                                 timeout=300)
         self.status = result.returncode
         self.stdout = result.stdout
-        self.problems = [line for line in result.stderr.decode("utf-8").split("\n")
-                         if line and not line.startswith("Select your BlitzMax directory: ")]
-        self.outputs = {path: read(os.path.join(blitzmax, path)) for path in (PAGE, LOGO, KEYWORDS)}
+        self.problems = [line.decode("utf-8") for line in problem_lines(result.stderr)]
+        self.outputs = {path: read_if_there(os.path.join(blitzmax, path)) for path in OLD_OUTPUTS}
         doc = os.path.join(blitzmax, DOC)
         self.doc_files = sorted(os.listdir(doc)) if os.path.isdir(doc) else []
 
@@ -127,8 +91,7 @@ class OutputFaultsTest(unittest.TestCase):
         assert cls.lines.count(b"\r\n") == COMMAND_PAGES, cls.lines[:200]
         # The page must be long enough to be stopped amid its pieces.
         assert len(cls.new[PAGE]) > 3 * 65536, len(cls.new[PAGE])
-        with open(os.path.join(os.path.dirname(BINARY), "html", "logo.png"), "rb") as f:
-            assert cls.new[LOGO] == f.read()
+        assert cls.new[LOGO] == read(os.path.join(os.path.dirname(BINARY), "html", "logo.png"))
 
     @classmethod
     def tearDownClass(cls):
@@ -166,13 +129,10 @@ class OutputFaultsTest(unittest.TestCase):
             f"kelvara-docs: cannot add the keywords to '{blitzmax}/{KEYWORDS}': {reason}; "
             "the file was left as it was",
         ])
-        self.assertEqual(full.outputs, {PAGE: OLD_PAGE, LOGO: OLD_LOGO, KEYWORDS: OLD_KEYWORDS})
+        self.assertEqual(full.outputs, OLD_OUTPUTS)
         self.assertEqual(full.doc_files, ["commands.html", "logo.png"])
 
     def test_a_killed_run_leaves_each_output_old_or_new(self):
-        # (where the run is stopped, strace's options given the BlitzMax
-        # folder, what then holds the page, the logo and the keyword file,
-        # and the temporary file left behind.)
         # (where the run is stopped: the file, the system calls and which
         # of those calls on it; then what holds the page, the logo and the
         # keyword file, and the temporary file left behind.)
@@ -196,9 +156,8 @@ class OutputFaultsTest(unittest.TestCase):
                 self.assertEqual(killed.status, -signal.SIGKILL, killed.problems)
                 self.assertTrue(killed.stdout.endswith(b"\r\nGenerating HTML..\r\n"),
                                 killed.stdout[-200:])
-                old = {PAGE: OLD_PAGE, LOGO: OLD_LOGO, KEYWORDS: OLD_KEYWORDS}
-                expected = {PAGE: old[PAGE] if page == "old" else self.new[PAGE],
-                            LOGO: old[LOGO] if logo == "old" else self.new[LOGO],
+                expected = {PAGE: OLD_PAGE if page == "old" else self.new[PAGE],
+                            LOGO: OLD_LOGO if logo == "old" else self.new[LOGO],
                             KEYWORDS: OLD_KEYWORDS + (self.lines if keywords == "new" else b"")}
                 self.assertEqual(killed.outputs, expected)
                 leftovers = [name for name in killed.doc_files if name.endswith(".tmp")]
@@ -227,8 +186,11 @@ if __name__ == "__main__":
     else:
         binary = os.path.abspath(sys.argv[1])
         with tempfile.TemporaryDirectory() as root:
+            # The command pages of bench/make_large_wiki.py, without their
+            # notes.
             wiki = os.path.join(root, "wiki")
-            write_wiki(wiki)
+            subprocess.run([sys.executable, os.path.join(TOP, "bench", "make_large_wiki.py"),
+                            wiki, "--pages", str(COMMAND_PAGES), "--no-notes"], check=True)
             sys.exit(subprocess.run(
                 [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki,
                  sys.executable, os.path.abspath(__file__), "--inside", binary]).returncode)

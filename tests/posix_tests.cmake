@@ -15,10 +15,9 @@ add_test(NAME network_clean_wiki
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/network_test.py
                  $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki --prepare)
 set_tests_properties(network_clean_wiki PROPERTIES FIXTURES_SETUP clean_wiki LABELS network)
-foreach(test network:NetworkTest network_addresses:AddressTest network_proxy:ProxyTest)
-  string(REPLACE ":" ";" test ${test})
-  list(GET test 0 name)
-  list(GET test 1 class)
+set(network_tests network network_addresses network_proxy)
+set(network_classes NetworkTest AddressTest ProxyTest)
+foreach(name class IN ZIP_LISTS network_tests network_classes)
   add_test(NAME ${name}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/network_test.py
                    $<TARGET_FILE:kelvara-docs> ${CMAKE_BINARY_DIR}/clean-wiki ${class})

@@ -12,10 +12,10 @@ import collections
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import whole_program_test as whole
+from wiki_log import requested_targets
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HOST = "www.kelvara.com"
@@ -72,15 +72,14 @@ class TodaysMarkupWikiTest(whole.Workspace):
             with open(os.path.join(wiki, "pages", title + ".html"), "w") as f:
                 f.write(text)
         blitzmax = self.make_blitzmax()
-        log = os.path.join(self.root, "access.log")
+        logs = os.path.join(self.root, "logs")
+        os.makedirs(logs)
         result = subprocess.run(
             [os.path.join(TOP, "tests", "with-sample-wiki.sh"), "--wiki", wiki, "bash", "-c",
              'status=0; "$1" || status=$?; cp "$WIKI_RUN_DIR/access.log" "$2"; exit $status',
-             "run", whole.BINARY, log],
+             "run", whole.BINARY, logs],
             input=f"{blitzmax}\n".encode(), cwd=self.root, capture_output=True, timeout=120)
-        with open(log, encoding="latin-1") as f:
-            targets = [line.split('"')[1].split(" ")[1] for line in f if '"GET ' in line]
-        return result, blitzmax, targets
+        return result, blitzmax, requested_targets(logs)
 
     def test_listing_pages_and_a_page_without_a_name(self):
         result, blitzmax, targets = self.serve_and_run()

@@ -34,7 +34,8 @@ expect() {
   mkdir -p "$folder"
   cp "$blitzmax/mod/kelvara.mod/engine.mod/doc/commands.html" "$folder/commands.html"
   cp "$blitzmax/docs/html/Modules/commands.txt" "$folder/keyword-lines.txt"
-  echo "Overwrote ${folder#"$top"/}/commands.html and keyword-lines.txt: check them before committing."
+  echo "Overwrote ${folder#"$top"/}/commands.html and keyword-lines.txt:" \
+    "check them before committing."
 }
 
 expect "$top/sample-wiki/expected"

@@ -41,6 +41,19 @@ CLOSING = [b"", SEPARATOR, b"PROCESS COMPLETE!", b"Exiting in 5 seconds.."]
 OUTPUT_PHASE = [b"", SEPARATOR, b"Generating HTML.."]
 OLD_KEYWORDS = b"Print|/docs/html/Modules/brl.standardio.html#Print\r\nEnd|/docs/end.html"
 
+# The outputs, relative to the BlitzMax folder, and the temporary files a run
+# writes them through.
+DOC = os.path.join("mod", "kelvara.mod", "engine.mod", "doc")
+MODULES = os.path.join("docs", "html", "Modules")
+PAGE = os.path.join(DOC, "commands.html")
+LOGO = os.path.join(DOC, "logo.png")
+KEYWORDS = os.path.join(MODULES, "commands.txt")
+PAGE_TMP = os.path.join(DOC, "kelvara-docs-commands.html.tmp")
+LOGO_TMP = os.path.join(DOC, "kelvara-docs-logo.png.tmp")
+OUTPUTS = {"reference page": PAGE, "logo": LOGO, "keyword file": KEYWORDS}
+# An older run's reference page, for the runs that must keep or replace it.
+OLD_PAGE = b"<html><body>The reference page of an older run.</body></html>\r\n"
+
 
 def console(text):
     """A text the tool holds one character per byte, as it prints it: each
@@ -89,6 +102,11 @@ def read(path):
         return f.read()
 
 
+def read_if_there(path):
+    """The file's bytes; None when there is no such file."""
+    return read(path) if os.path.exists(path) else None
+
+
 def problem_lines(stderr):
     """Standard error without the chooser's prompts and the notes on refused
     folders (which are help, not problems)."""
@@ -113,14 +131,14 @@ class Workspace(unittest.TestCase):
         """A BlitzMax folder as installed: the editor, its keyword file with
         a few lines (the last without a line end), the engine module."""
         blitzmax = os.path.join(self.root, name)
-        os.makedirs(os.path.join(blitzmax, "docs", "html", "Modules"))
+        os.makedirs(os.path.join(blitzmax, MODULES))
         maxide = os.path.join(blitzmax, "maxide.exe")
         if maxide_folder:
             os.makedirs(maxide)
         else:
             open(maxide, "wb").close()
         if keywords:
-            with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "wb") as f:
+            with open(os.path.join(blitzmax, KEYWORDS), "wb") as f:
                 f.write(OLD_KEYWORDS)
         if engine:
             os.makedirs(os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod"))
@@ -174,12 +192,6 @@ class DialogueTest(Workspace):
 
 
 class WholeRunTest(Workspace):
-    def doc(self, blitzmax, name):
-        return os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc", name)
-
-    def keywords(self, blitzmax):
-        return os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt")
-
     def test_invalid_folders_then_the_whole_job(self):
         blitzmax = self.make_blitzmax("Blitz Max", maxide_folder=True)
         os.makedirs(os.path.join(self.root, "empty"))
@@ -202,11 +214,11 @@ class WholeRunTest(Workspace):
             self.assertLessEqual(int(read(most)), 4)
 
         html = os.path.join(os.path.dirname(os.path.realpath(BINARY)), "html")
-        self.assertEqual(read(self.doc(blitzmax, "commands.html")), EXPECTED_PAGE)
-        self.assertEqual(read(self.doc(blitzmax, "logo.png")), read(os.path.join(html, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)),
+        self.assertEqual(read(os.path.join(blitzmax, PAGE)), EXPECTED_PAGE)
+        self.assertEqual(read(os.path.join(blitzmax, LOGO)), read(os.path.join(html, "logo.png")))
+        self.assertEqual(read(os.path.join(blitzmax, KEYWORDS)),
                          OLD_KEYWORDS + b"\r\n" + EXPECTED_KEYWORD_LINES)
-        self.assertEqual(sorted(os.listdir(os.path.dirname(self.doc(blitzmax, "x")))),
+        self.assertEqual(sorted(os.listdir(os.path.join(blitzmax, DOC))),
                          ["commands.html", "logo.png"])
 
     def run_with_problem(self, binary=None, **blitzmax_options):
@@ -223,24 +235,34 @@ class WholeRunTest(Workspace):
         binary = self.copy_program(template=False)
         blitzmax, problem = self.run_with_problem(binary)
         self.assertIn(b"html/template.html", problem)
-        self.assertFalse(os.path.exists(self.doc(blitzmax, "commands.html")))
-        self.assertTrue(os.path.exists(self.doc(blitzmax, "logo.png")))
-        self.assertEqual(read(self.keywords(blitzmax)),
+        self.assertFalse(os.path.exists(os.path.join(blitzmax, PAGE)))
+        self.assertTrue(os.path.exists(os.path.join(blitzmax, LOGO)))
+        self.assertEqual(read(os.path.join(blitzmax, KEYWORDS)),
                          OLD_KEYWORDS + b"\r\n" + EXPECTED_KEYWORD_LINES)
 
     def test_missing_keyword_file(self):
         blitzmax, problem = self.run_with_problem(keywords=False)
         self.assertIn(b"docs/html/Modules/commands.txt", problem)
-        self.assertFalse(os.path.exists(self.keywords(blitzmax)))
-        self.assertTrue(os.path.exists(self.doc(blitzmax, "commands.html")))
+        self.assertFalse(os.path.exists(os.path.join(blitzmax, KEYWORDS)))
+        self.assertTrue(os.path.exists(os.path.join(blitzmax, PAGE)))
 
     def test_missing_engine_module(self):
         blitzmax, problem = self.run_with_problem(engine=False)
         self.assertIn(b"mod/kelvara.mod/engine.mod/doc/commands.html", problem)
         self.assertIn(b"engine module must be installed", problem)
         self.assertFalse(os.path.exists(os.path.join(blitzmax, "mod")))
-        self.assertEqual(read(self.keywords(blitzmax)),
+        self.assertEqual(read(os.path.join(blitzmax, KEYWORDS)),
                          OLD_KEYWORDS + b"\r\n" + EXPECTED_KEYWORD_LINES)
+
+
+class ExpectedOutputsTest(unittest.TestCase):
+    def test_keyword_lines_are_the_generators_records(self):
+        """The committed keyword lines, which the runs above are held to,
+        are one line for each record sample-wiki/generate.py lists, in its
+        order: an independent check of the file a run made."""
+        self.assertEqual(EXPECTED_KEYWORD_LINES.split(b"\r\n"), [
+            f"{r['Command']}|/mod/kelvara.mod/engine.mod/doc/commands.html#{r['Name']}"
+            .encode("latin-1") for r in EXPECTED["records"]] + [b""])
 
 
 def tree(root):
@@ -261,7 +283,7 @@ class UnreachableWikiTest(Workspace):
 
     def run_unreachable(self, hosts, earlier_run):
         blitzmax = self.make_blitzmax()
-        doc = os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc")
+        doc = os.path.join(blitzmax, DOC)
         if earlier_run:
             os.makedirs(doc)
             for name, data in (("commands.html", b"<p>the reference of an earlier run</p>"),

@@ -7,16 +7,17 @@ from typing import NamedTuple
 MOST_CONNECTIONS = 4
 
 
-def requested_targets():
-    """The targets the server was asked for, from its log in $WIKI_RUN_DIR:
-    nginx's access log or the delay server's list."""
-    run_dir = os.environ["WIKI_RUN_DIR"]
+def requested_targets(run_dir=None):
+    """The targets the server was asked for, from its log in `run_dir`
+    ($WIKI_RUN_DIR unless given): nginx's access log or the delay server's
+    list."""
+    run_dir = run_dir or os.environ["WIKI_RUN_DIR"]
     listed = os.path.join(run_dir, "targets.log")
     if os.path.exists(listed):
         with open(listed, encoding="latin-1") as f:
             return [line.rstrip("\n") for line in f]
-    with open(os.path.join(run_dir, "access.log"), encoding="latin-1") as f:
-        return [line.split('"')[1].split(" ")[1] for line in f if '"GET ' in line]
+    return [r.target for r in read_access_log(os.path.join(run_dir, "access.log"))
+            if r.method == "GET"]
 
 
 class Request(NamedTuple):
@@ -37,7 +38,8 @@ class Request(NamedTuple):
 
 
 def access_log(lines):
-    """The requests of nginx's access log, given as its lines."""
+    """The requests of nginx's access log (its format "wiki", which
+    tests/mediawiki/nginx.conf.in writes too), given as its lines."""
     requests = []
     for line in lines:
         before, request, after = line.split('"')
@@ -96,13 +98,13 @@ class DelayServerRequest(NamedTuple):
     accept_encoding: str  # "-" when the request had none
 
 
-def read_requests_log(path):
+def delay_server_requests(lines):
+    """The requests of the delay server's requests.log, given as its lines."""
     requests = []
-    with open(path, encoding="latin-1") as f:
-        for line in f.read().splitlines():
-            before, request, encoding = line.split('"')
-            port, connection, kind = before.split()
-            method, target, version = request.split(" ")
-            requests.append(DelayServerRequest(int(port), int(connection), kind == "after-close",
-                                               method, target, version, encoding.strip()))
+    for line in lines:
+        before, request, encoding = line.split('"')
+        port, connection, kind = before.split()
+        method, target, version = request.split(" ")
+        requests.append(DelayServerRequest(int(port), int(connection), kind == "after-close",
+                                           method, target, version, encoding.strip()))
     return requests

@@ -5,8 +5,8 @@
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
 #                             [--https CERT] [--fail first|always] [--gzip]
 #                             [--gzip-static] [--keepalive-requests N] [--answers FORM]
-#                             [--address ADDRESS] [--listen ADDRESS]
-#                             [--resolves-to "ADDRESS..."] [--silent ADDRESS]
+#                             [--listen ADDRESS] [--resolves-to "ADDRESS..."]
+#                             [--silent ADDRESS]
 #                             [--proxy [--proxy-user USER:PASSWORD]] COMMAND...
 #   tests/with-sample-wiki.sh --mediawiki CACHE COMMAND...
 # --wiki serves another folder laid out like sample-wiki/; --delay serves it
@@ -22,8 +22,9 @@
 # the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
 # certificates good, self-signed, wrong-name, expired and untrusted, and
 # port 8448 with the good one over TLS 1.0 and 1.1 only, for the tests of
-# the TLS layer; their "/lines" is the numbers 1 to 100000, one a line. On 443, the titles RedirectAgain, ToOtherHost and
-# ToPlainHttp answer with redirects of their own.
+# the TLS layer; their "/lines" is the numbers 1 to 100000, one a line. On
+# 443, the titles RedirectAgain, ToOtherHost and ToPlainHttp answer with
+# redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
 # request for each page (in one of four ways), or every request with 503.
 # --gzip sends the wiki's pages gzipped to a client that asks for it
@@ -35,19 +36,17 @@
 # --answers serves the wiki with tests/delay_server.py answering in the form
 # FORM (length, http10 or close-after-one; see there), over TLS on 443 with
 # the certificate of --https, which it needs.
-# --address makes the wiki's name resolve to ADDRESS (127.0.0.1 by default;
-# another address of 127/8 for a relay that listens there, the servers
-# staying on 127.0.0.1).
 # The addresses and the proxy:
 #   --listen ADDRESS     the wiki listens on ADDRESS (an IP address, ::1 say)
 #                        instead of 127.0.0.1, and its name means that
 #                        address (nginx only: not with --delay, --fail,
 #                        --answers or --mediawiki)
 #   --resolves-to "A.."  to the command, the wiki's name means these
-#                        addresses, in this order ("": it does not resolve);
-#                        the servers keep the name's one address. The
-#                        command runs in a mount namespace of its own then,
-#                        with /etc/hosts of its own
+#                        addresses, in this order ("": it does not resolve;
+#                        another address of 127/8 for a relay that listens
+#                        there); the servers keep the name's one address.
+#                        The command runs in a mount namespace of its own
+#                        then, with /etc/hosts of its own
 #   --silent ADDRESS     port 80 of ADDRESS drops every connect without an
 #                        answer (tests/silent_listener.py)
 #   --proxy              Debian's tinyproxy on 127.0.0.1:3128, which alone
@@ -72,7 +71,6 @@ answers=()
 gzip=false
 gzip_static=false
 keepalive_requests=""
-address=127.0.0.1
 listen_address=127.0.0.1
 resolves_to=()
 silent=""
@@ -90,8 +88,7 @@ while :; do
     --gzip-static) gzip_static=true; shift ;;
     --keepalive-requests) keepalive_requests=$2; shift 2 ;;
     --answers) answers=(--answers "$2"); delay=${delay:-0}; shift 2 ;;
-    --address) address=$2; shift 2 ;;
-    --listen) listen_address=$2; address=$2; shift 2 ;;
+    --listen) listen_address=$2; shift 2 ;;
     --resolves-to) read -r -a resolves_to <<< "$2"; resolves_to+=(""); shift 2 ;;
     --silent) silent=$2; shift 2 ;;
     --proxy) proxy=yes; shift ;;
@@ -101,7 +98,8 @@ while :; do
 done
 run=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-wiki.XXXXXX")
 trap 'rm -rf "$run"' EXIT
-printf '127.0.0.1\tlocalhost\n%s\t%s\n127.0.0.1\tother.example\n' "$address" "$host" > "$run/hosts"
+printf '127.0.0.1\tlocalhost\n%s\t%s\n127.0.0.1\tother.example\n' "$listen_address" "$host" \
+  > "$run/hosts"
 if [ ${#answers[@]} -gt 0 ] && { [ -z "$https" ] || [ "$https" = none ]; }; then
   echo "with-sample-wiki.sh: --answers needs --https with a certificate" >&2
   exit 2
@@ -153,7 +151,9 @@ if [ -n "$https" ]; then
 $(certificate "$https")
     ssl_session_cache shared:tls:1m;
     if (\$arg_title = RedirectAgain) { return 301 https://\$host/wiki/index.php?title=AppTitle; }
-    if (\$arg_title = ToOtherHost) { return 301 https://other.example/wiki/index.php?title=AppTitle; }
+    if (\$arg_title = ToOtherHost) {
+      return 301 https://other.example/wiki/index.php?title=AppTitle;
+    }
     if (\$arg_title = ToPlainHttp) { return 302 http://\$host/wiki/index.php?title=AppTitle; }"
   fi
   servers="  server {
@@ -205,8 +205,11 @@ if [ -n "$proxy" ]; then
   {
     printf 'Port 3128\nListen 127.0.0.1\nTimeout 60\nMaxClients 32\n'
     printf 'ConnectPort %s\n' 443 8443 8444 8445 8446 8447 8448
-    printf 'LogFile "%s/tinyproxy.log"\nLogLevel Connect\nPidFile "%s/tinyproxy.pid"\n' "$run" "$run"
-    if [ -n "$proxy_user" ]; then printf 'BasicAuth %s %s\n' "${proxy_user%%:*}" "${proxy_user#*:}"; fi
+    printf 'LogFile "%s/tinyproxy.log"\nLogLevel Connect\n' "$run"
+    printf 'PidFile "%s/tinyproxy.pid"\n' "$run"
+    if [ -n "$proxy_user" ]; then
+      printf 'BasicAuth %s %s\n' "${proxy_user%%:*}" "${proxy_user#*:}"
+    fi
   } > "$run/tinyproxy.conf"
 fi
 export SAMPLE_WIKI_ADDRESS=$listen_address SAMPLE_WIKI_SILENT=$silent SAMPLE_WIKI_PROXY=$proxy \
@@ -217,27 +220,36 @@ export SAMPLE_WIKI_ADDRESS=$listen_address SAMPLE_WIKI_SILENT=$silent SAMPLE_WIK
   shift 2
   "${@:1:$count}" &
   shift "$count"
-  # Waits until something listens on port $2 of address $1.
+  # Waits until the command given succeeds, 10 s at the most; failing
+  # that, says that $1 did not start.
   await() {
-    for _ in $(seq 100); do
-      (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return
+    local what=$1
+    shift
+    for _ in $(seq 200); do
+      "$@" && return
       sleep 0.05
     done
+    echo "with-sample-wiki.sh: $what did not start" >&2
     return 1
   }
-  await "$SAMPLE_WIKI_ADDRESS" 80
+  # Whether something listens on port $2 of address $1.
+  listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+  await "the wiki server on $SAMPLE_WIKI_ADDRESS port 80" listening "$SAMPLE_WIKI_ADDRESS" 80 ||
+    exit 1
   if [ -n "$SAMPLE_WIKI_SILENT" ]; then
     python3 "$SAMPLE_WIKI_TOP/tests/silent_listener.py" "$SAMPLE_WIKI_SILENT" 80 "$run/silent" &
-    for _ in $(seq 100); do [ -e "$run/silent" ] && break; sleep 0.05; done
+    await "the silent listener on $SAMPLE_WIKI_SILENT port 80" test -e "$run/silent" || exit 1
   fi
   if [ -n "$SAMPLE_WIKI_PROXY" ]; then
     tinyproxy -d -c "$run/tinyproxy.conf" 2>> "$run/tinyproxy.log" &
-    await 127.0.0.1 3128 || { cat "$run/tinyproxy.log" >&2; exit 1; }
+    await "tinyproxy on 127.0.0.1 port 3128" listening 127.0.0.1 3128 ||
+      { cat "$run/tinyproxy.log" >&2; exit 1; }
   fi
   # The command with /etc/hosts of its own, in a mount namespace of its own.
   inside=()
   if [ -n "$SAMPLE_WIKI_COMMAND_HOSTS" ]; then
-    inside=(unshare --mount -- bash -c "mount --bind \"\$0\" /etc/hosts && exec \"\$@\"" "$SAMPLE_WIKI_COMMAND_HOSTS")
+    inside=(unshare --mount -- bash -c "mount --bind \"\$0\" /etc/hosts && exec \"\$@\""
+            "$SAMPLE_WIKI_COMMAND_HOSTS")
   fi
   status=0
   WIKI_RUN_DIR=$run "${inside[@]}" "$@" || status=$?

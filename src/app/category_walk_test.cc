@@ -16,7 +16,7 @@
 namespace kelvara {
 namespace {
 
-using std::chrono::milliseconds;
+using testing::Answer;
 using testing::PageScript;
 using testing::PageServer;
 
@@ -51,12 +51,13 @@ TEST(SortCommandsTest, StableOrdinalOrderByName) {
 
 std::string Target(const std::string& title) { return "/wiki/index.php?title=" + title; }
 
-PageScript Answer(const std::string& status, const std::string& body) {
-  return {{{"HTTP/1.0 " + status + "\r\n\r\n" + body, milliseconds(0)}}};
+// An HTTP/1.0 answer with `status` ("200 OK") and `body`.
+std::string Response(const std::string& status, const std::string& body) {
+  return "HTTP/1.0 " + status + "\r\n\r\n" + body;
 }
 
 PageScript CommandPage(const std::string& name) {
-  return Answer("200 OK", "<h1 class=\"firstHeading\">" + name + "</h1>");
+  return Answer(Response("200 OK", "<h1 class=\"firstHeading\">" + name + "</h1>"));
 }
 
 std::string Links(const std::vector<std::string>& hrefs) {
@@ -67,16 +68,16 @@ std::string Links(const std::vector<std::string>& hrefs) {
 
 // A category page in the 2009 markup, listing `hrefs`.
 PageScript Category2009(const std::vector<std::string>& hrefs) {
-  return Answer("200 OK",
-                "<table><tr valign=\"top\"><td><ul>" + Links(hrefs) + "</ul></td></tr></table>");
+  return Answer(Response(
+      "200 OK", "<table><tr valign=\"top\"><td><ul>" + Links(hrefs) + "</ul></td></tr></table>"));
 }
 
 // A listing page in today's markup, listing `hrefs`, and naming `next` as
 // its next page when there is one.
 PageScript TodaysListing(const std::vector<std::string>& hrefs, const std::string& next) {
   const std::string navigation = next.empty() ? "" : "<a href=\"" + next + "\">next page</a>";
-  return Answer("200 OK", "<div id=\"mw-pages\"><div class=\"mw-category-group\"><ul>" +
-                              Links(hrefs) + "</ul></div>" + navigation + "</div>");
+  return Answer(Response("200 OK", "<div id=\"mw-pages\"><div class=\"mw-category-group\"><ul>" +
+                                       Links(hrefs) + "</ul></div>" + navigation + "</div>"));
 }
 
 // What a walk printed for each category, from its first line to its
@@ -104,13 +105,20 @@ std::map<std::string, PageScript> Wiki(std::map<std::string, PageScript> pages) 
   return pages;
 }
 
+// A record's name and its URL as the walk writes it: the wiki's host
+// followed by the link as the listing wrote it, whatever host the link
+// names itself.
+std::string Record(const std::string& name, const std::string& link) {
+  return name + "@" + BytesFromText(WikiHost()) + link;
+}
+
 TEST(WalkTest, Table) {
   struct Case {
     const char* what;
     std::map<std::string, PageScript> pages;
     // The command lines printed per category, in the walk's order.
     std::map<std::string, std::vector<std::string>> done;
-    // The records' names and their pages' titles, sorted.
+    // The records' names and their whole URLs (Record), sorted.
     std::vector<std::string> records;
     std::vector<std::string> report;
     // Pages never asked for, and how many requests the walk makes.
@@ -127,7 +135,8 @@ TEST(WalkTest, Table) {
             {Target("B"), CommandPage("B")},
             {Target("C"), CommandPage("C")}}),
        {{"Application", {"B", "A", "B"}}, {"Worlds", {"C"}}},
-       {"A@A", "B@B", "B@B", "C@C"},
+       {Record("A", Target("A")), Record("B", Target("B")), Record("B", Target("B")),
+        Record("C", Target("C"))},
        {},
        {},
        33 + 4},
@@ -135,7 +144,7 @@ TEST(WalkTest, Table) {
        Wiki({{Target("Category:Bodies"), Category2009({off_host, Target("A")})},
              {Target("A"), CommandPage("A")}}),
        {{"Bodies", {"", "A"}}},
-       {"@" + off_host, "A@A"},
+       {Record("", off_host), Record("A", Target("A"))},
        {},
        {off_host},
        33 + 1},
@@ -146,16 +155,16 @@ TEST(WalkTest, Table) {
              {Target("A"), CommandPage("A")},
              {Target("B"), CommandPage("B")}}),
        {{"Timing", {"A", "B"}}},
-       {"A@A", "B@B"},
+       {Record("A", Target("A")), Record("B", Target("B"))},
        {},
        {},
        33 + 1 + 2},
       {"a page that failed leaves its record and is reported",
        Wiki({{Target("Category:Sound"), Category2009({Target("Gone"), Target("A")})},
-             {Target("Gone"), Answer("404 Not Found", "<p>gone</p>")},
+             {Target("Gone"), Answer(Response("404 Not Found", "<p>gone</p>"))},
              {Target("A"), CommandPage("A")}}),
        {{"Sound", {"", "A"}}},
-       {"@Gone", "A@A"},
+       {Record("", Target("Gone")), Record("A", Target("A"))},
        {"1 page answered with status 404: http://" + BytesFromText(WikiHost()) + Target("Gone")},
        {},
        33 + 2},
@@ -173,12 +182,8 @@ TEST(WalkTest, Table) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), Transcript(c.done));
     EXPECT_EQ(walk.outcome, WalkOutcome::kFound);
     std::vector<std::string> records;
-    const std::string prefix = BytesFromText(WikiHost()) + Target("");
     for (const auto& command : walk.command_list) {
-      const bool on_host = command->URL.rfind(prefix, 0) == 0;
-      records.push_back(command->Name + "@" +
-                        (on_host ? command->URL.substr(prefix.size())
-                                 : command->URL.substr(BytesFromText(WikiHost()).size())));
+      records.push_back(command->Name + "@" + command->URL);
     }
     EXPECT_EQ(records, c.records);
     EXPECT_EQ(report.Lines(), c.report);

@@ -160,6 +160,16 @@ std::string BytesFromText(TextView text) {
   return bytes;
 }
 
+std::vector<std::string_view> SplitOn(std::string_view list, std::string_view separators) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = std::min(list.find_first_of(separators, start), list.size());
+    if (end > start) pieces.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
 std::optional<uint64_t> DecimalValue(std::string_view digits, size_t most_digits) {
   if (digits.empty() || digits.size() > most_digits || digits.size() > 18) return std::nullopt;
   uint64_t value = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvara {
 
@@ -40,6 +41,10 @@ bool EqualIgnoringCase(TextView a, TextView b);
 // The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other
 // character.
 int HexDigitValue(char c);
+
+// The pieces of `list` between any of the characters of `separators`, in
+// order, none empty: views into `list`.
+std::vector<std::string_view> SplitOn(std::string_view list, std::string_view separators);
 
 // The number that `digits` writes in decimal: 1 to `most_digits` digits
 // (at most 18), nothing else; none for any other text.

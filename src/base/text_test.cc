@@ -137,6 +137,14 @@ TEST(BytesTest, OneCharacterPerByteBothWays) {
   EXPECT_EQ(BytesFromText(u"\u20AC"), "\xAC");
 }
 
+TEST(SplitOnTest, PiecesBetweenSeparatorsNoneEmpty) {
+  using Pieces = std::vector<std::string_view>;
+  EXPECT_EQ(SplitOn("a, b,,c ", ", "), (Pieces{"a", "b", "c"}));
+  EXPECT_EQ(SplitOn(";;", ";"), Pieces{});
+  EXPECT_EQ(SplitOn("", ";"), Pieces{});
+  EXPECT_EQ(SplitOn("whole", ";"), Pieces{"whole"});
+}
+
 TEST(NumberTest, DecimalAndHexDigits) {
   const std::tuple<const char*, size_t, std::optional<uint64_t>> decimals[] = {
       {"0", 5, 0},

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "support/fed_in_pieces.h"
+
 namespace kelvara {
 namespace {
 
@@ -28,11 +30,13 @@ void PrintTo(const Framed& f, std::ostream* out) {
 }
 
 // Feeds the pieces to `framing`, each taken as the caller must (until it
-// is empty), then the close when asked for.
+// is empty), then the close when asked for. A call that takes nothing
+// would be called forever: it fails the test instead.
 Framed Frame(BodyFraming framing, const std::vector<std::string_view>& pieces, bool close) {
   Framed framed;
   for (std::string_view input : pieces) {
     while (!input.empty()) {
+      const size_t before = input.size();
       std::string_view body;
       const Status status = framing.Take(&input, &body);
       if (!status.ok()) {
@@ -40,6 +44,10 @@ Framed Frame(BodyFraming framing, const std::vector<std::string_view>& pieces, b
         framed.failed = true;
       }
       framed.body += body;
+      if (input.size() >= before) {
+        ADD_FAILURE() << "no progress: " << before << " bytes left untaken";
+        break;
+      }
     }
   }
   framed.complete = framing.Complete();
@@ -61,15 +69,9 @@ struct FramingCase {
 // The input whole, cut in two at every place, and one byte at a time.
 void ExpectAtEverySplit(const FramingCase& c) {
   SCOPED_TRACE(c.what);
-  const std::string_view input = c.input;
-  EXPECT_EQ(Frame(c.make(), {input}, c.close), c.expected);
-  for (size_t split = 0; split <= input.size(); ++split) {
-    EXPECT_EQ(Frame(c.make(), {input.substr(0, split), input.substr(split)}, c.close), c.expected)
-        << "split at " << split;
+  for (const std::vector<std::string_view>& pieces : testing::EverySplit(c.input)) {
+    EXPECT_EQ(Frame(c.make(), pieces, c.close), c.expected) << testing::HowSplit(pieces);
   }
-  std::vector<std::string_view> bytes;
-  for (size_t i = 0; i < input.size(); ++i) bytes.push_back(input.substr(i, 1));
-  EXPECT_EQ(Frame(c.make(), bytes, c.close), c.expected) << "one byte at a time";
 }
 
 BodyFraming Length(uint64_t n) { return BodyFraming::ByLength(n); }

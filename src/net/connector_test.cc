@@ -8,34 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "net/http_client.h"
 #include "support/loopback.h"
+#include "support/proxy_environment.h"
 #include "support/script_server.h"
 
 namespace kelvara {
 namespace {
 
-// The settings of an environment that holds just these variables.
-ProxySettings Environment(const std::map<std::string, std::string>& variables) {
-  return ProxySettings::Read({}, [&](const char* name) -> std::optional<std::string> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  });
-}
+using testing::ProxySettingsFrom;
 
 std::string Proxy(int port, const std::string& credentials = "") {
   return "http://" + credentials + "127.0.0.1:" + std::to_string(port);
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  int port = 0;
-  testing::CloseSocket(testing::ListenOnLoopback(0, &port));
-  return port;
 }
 
 // Plain HTTP through the proxy: the request names the absolute address and,
@@ -65,7 +51,7 @@ TEST(ConnectorTest, PlainHttpGoesThroughTheProxyWithTheWholeAddress) {
     testing::ScriptServer proxy({{"HTTP/1.0 200 OK\r\n\r\nthrough the proxy\r\n"}});
     HttpClient::Options options;
     options.port = c.wiki_port;
-    options.proxies = Environment({{"http_proxy", Proxy(proxy.port(), c.credentials)}});
+    options.proxies = ProxySettingsFrom({{"http_proxy", Proxy(proxy.port(), c.credentials)}});
     HttpClient client(options);
     const FetchedPage page = client.Fetch(u"no-such-host.invalid/wiki/index.php?title=A");
     EXPECT_EQ(FateOf(page), PageFate::kArrived) << ReasonOf(page);
@@ -101,9 +87,9 @@ TEST(ConnectorTest, AProxyThatRefusesTheTunnel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScriptServer proxy({{c.answer}});
-    Connector connector(
-        Environment({{"https_proxy", Proxy(proxy.port(), "user:secret@")}, {"http_proxy", ""}}),
-        SocketTimeouts());
+    Connector connector(ProxySettingsFrom({{"https_proxy", Proxy(proxy.port(), "user:secret@")},
+                                           {"http_proxy", ""}}),
+                        SocketTimeouts());
     Connector::Link link;
     const Status status = connector.Connect(u"no-such-host.invalid", 443, true, &link);
     EXPECT_EQ(status, c.status) << status.Reason();
@@ -123,10 +109,10 @@ TEST(ConnectorTest, AProxyThatRefusesTheTunnel) {
 // taken, which stops every connect, direct ones too.
 TEST(ConnectorTest, WhichWayAndWhyNot) {
   testing::ScriptServer wiki({{"HTTP/1.0 200 OK\r\n\r\n"}});
-  const std::string closed = Proxy(ClosedPort());
+  const std::string closed = Proxy(testing::FreeLoopbackPort());
   struct Case {
     const char* what;
-    std::map<std::string, std::string> variables;
+    testing::ProxyVariables variables;
     bool secure;
     Status status;
     std::string via;
@@ -156,7 +142,7 @@ TEST(ConnectorTest, WhichWayAndWhyNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Connector connector(Environment(c.variables), SocketTimeouts());
+    Connector connector(ProxySettingsFrom(c.variables), SocketTimeouts());
     Connector::Link link;
     const Status status =
         connector.Connect(u"www.kelvara.com", c.secure ? 443 : wiki.port(), c.secure, &link);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/compressed.h"
+#include "support/fed_in_pieces.h"
 
 namespace kelvara {
 namespace {
@@ -28,6 +29,9 @@ void PrintTo(const Decoded& d, std::ostream* out) {
        << (d.corrupt ? " corrupt" : "");
 }
 
+// Feeds the pieces to a decoder, each taken as the caller must (until
+// nothing more decodes), then the end. A decoder that handed on bytes
+// forever would be called forever: past the cap it fails the test instead.
 Decoded Decode(ContentCoding coding, const std::vector<std::string_view>& pieces,
                size_t max_bytes = size_t{16} << 20) {
   ContentDecoder decoder(coding, max_bytes);
@@ -41,6 +45,10 @@ Decoded Decode(ContentCoding coding, const std::vector<std::string_view>& pieces
         out.corrupt = true;
       }
       out.bytes += decoded;
+      if (out.bytes.size() > max_bytes) {
+        ADD_FAILURE() << "more than the cap of " << max_bytes << " bytes handed on";
+        break;
+      }
     } while (!decoded.empty());
     EXPECT_TRUE(input.empty());
   }
@@ -72,15 +80,9 @@ struct DecoderCase {
 // The input whole, cut in two at every place, and one byte at a time.
 void ExpectAtEverySplit(const DecoderCase& c) {
   SCOPED_TRACE(c.what);
-  const std::string_view coded = c.coded;
-  EXPECT_EQ(Decode(c.coding, {coded}), c.expected);
-  for (size_t split = 0; split <= coded.size(); ++split) {
-    EXPECT_EQ(Decode(c.coding, {coded.substr(0, split), coded.substr(split)}), c.expected)
-        << "split at " << split;
+  for (const std::vector<std::string_view>& pieces : testing::EverySplit(c.coded)) {
+    EXPECT_EQ(Decode(c.coding, pieces), c.expected) << testing::HowSplit(pieces);
   }
-  std::vector<std::string_view> bytes;
-  for (size_t i = 0; i < coded.size(); ++i) bytes.push_back(coded.substr(i, 1));
-  EXPECT_EQ(Decode(c.coding, bytes), c.expected) << "one byte at a time";
 }
 
 TEST(ContentDecoderTest, DecodesEachCodingWhereverItsBytesAreSplit) {
@@ -234,6 +236,9 @@ TEST(ContentDecoderTest, ABombCostsNoMoreThanTheCap) {
   const std::string bomb = Compressed(std::string(size_t{64} << 20, 'a'), Wrapping::kGzip, 9);
   ContentDecoder decoder(ContentCoding::kGzip, kCap);
   std::string_view input = bomb, decoded;
+  // In pieces of the decoder's buffer (64 KiB), no more: the loop stops
+  // one call past that many.
+  constexpr size_t kMostCalls = kCap / (64 * 1024) + 2;
   size_t handed_on = 0;
   size_t calls = 0;
   do {
@@ -241,13 +246,12 @@ TEST(ContentDecoderTest, ABombCostsNoMoreThanTheCap) {
     EXPECT_EQ(decoded.find_first_not_of('a'), std::string_view::npos);
     handed_on += decoded.size();
     ++calls;
-  } while (!decoded.empty());
+  } while (!decoded.empty() && calls <= kMostCalls);
+  EXPECT_LE(calls, kMostCalls);
   EXPECT_TRUE(input.empty());
   EXPECT_TRUE(decoder.Cut());
   EXPECT_EQ(handed_on, kCap);
   EXPECT_EQ(decoder.DecodedBytes(), kCap);
-  // In pieces of the decoder's buffer (64 KiB), no more.
-  EXPECT_LE(calls, kCap / (64 * 1024) + 2);
   decoder.TakeEnd();
   EXPECT_FALSE(decoder.CutShort());
 }

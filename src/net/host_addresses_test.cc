@@ -7,35 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "net/http_client.h"
-#include "support/loopback.h"
+#include "support/listener.h"
 #include "support/script_server.h"
 
 namespace kelvara {
 namespace {
 
-// A listening socket on `address`: connects to it succeed (the system takes
-// them into its queue) until it closes.
-class Listener {
- public:
-  Listener(const std::string& address, int port) {
-    socket_ = testing::ListenOn(address, port, &port_, 16);
-    EXPECT_NE(socket_, testing::kNoSocket) << address << " port " << port;
-  }
-  ~Listener() { Close(); }
-  void Close() {
-    if (socket_ != testing::kNoSocket) testing::CloseSocket(socket_);
-    socket_ = testing::kNoSocket;
-  }
-  int port() const { return port_; }
-
- private:
-  testing::LoopbackSocket socket_ = testing::kNoSocket;
-  int port_ = 0;
-};
+using testing::Listener;
 
 TEST(HostAddressesTest, ANameThatDoesNotResolveStaysUnresolved) {
   HostAddresses book;
@@ -47,6 +30,7 @@ TEST(HostAddressesTest, ANameThatDoesNotResolveStaysUnresolved) {
 
 TEST(HostAddressesTest, AnIPv6OnlyHostByNameOrAddress) {
   const Listener listener("::1", 0);
+  ASSERT_TRUE(listener.listening());
   HostAddresses book;
   for (const TextView host : {TextView(u"ipv6-only.test"), TextView(u"[::1]")}) {
     const RaceResult result = book.Connect(host, listener.port(), SocketTimeouts());
@@ -71,12 +55,15 @@ TEST(HostAddressesTest, GoesStraightToTheAddressThatAnsweredLast) {
   };
 
   auto first_listener = std::make_unique<Listener>(first, 0);
+  ASSERT_TRUE(first_listener->listening()) << first;
   const int port = first_listener->port();
   auto second_listener = std::make_unique<Listener>(second, port);
+  ASSERT_TRUE(second_listener->listening()) << second << " port " << port;
   EXPECT_EQ(connect_to(port), first);  // both answer: the resolver's first
   first_listener.reset();
   EXPECT_EQ(connect_to(port), second);  // the first refuses now
   first_listener = std::make_unique<Listener>(first, port);
+  ASSERT_TRUE(first_listener->listening()) << first << " port " << port;
   EXPECT_EQ(connect_to(port), second);  // remembered, though the first answers again
   second_listener.reset();
   EXPECT_EQ(connect_to(port), first);  // the remembered one stopped: the full list again
@@ -91,6 +78,7 @@ TEST(HostAddressesTest, GoesStraightToTheAddressThatAnsweredLast) {
 TEST(HostAddressesTest, ThreadsConnectToOneNewHostAtOnce) {
   const Listener v6("::1", 0);
   const Listener v4("127.0.0.1", v6.port());
+  ASSERT_TRUE(v6.listening() && v4.listening()) << "port " << v6.port();
   HostAddresses book;
   constexpr int kThreads = 8;
   std::vector<RaceResult> results(kThreads);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/compressed.h"
+#include "support/fed_in_pieces.h"
 
 namespace kelvara {
 namespace {
@@ -162,46 +163,29 @@ TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
 
 using testing::Chunked;
 using testing::Compressed;
+using testing::EverySplit;
+using testing::FramedRead;
+using testing::HowSplit;
+using testing::ReadFramed;
+using testing::WithoutLineEnds;
 using testing::Wrapping;
 
-// What a reader in the kFramed mode made of a response.
-struct FramedRead {
-  std::string page;  // the page text, or the body in lines
-  bool complete = false;
-  bool cut_short = false;
-  bool keep = false;
-  ResponseFailure failure = ResponseFailure::kNone;
-  int status = 200;
-  bool cut = false;
-  friend bool operator==(const FramedRead&, const FramedRead&) = default;
-};
+}  // namespace
 
-void PrintTo(const FramedRead& r, std::ostream* out) {
+namespace testing {
+
+// How a failure prints a read. Beside FramedRead, where the printer looks
+// for it; static, as it is this file's alone.
+static void PrintTo(const FramedRead& r, std::ostream* out) {
   *out << r.status << " " << r.page.size() << " bytes "
        << ::testing::PrintToString(r.page.substr(0, 40)) << (r.complete ? " complete" : "")
        << (r.cut_short ? " cut-short" : "") << (r.keep ? " keep" : "") << (r.cut ? " cut" : "")
-       << " failure " << static_cast<int>(r.failure);
+       << (r.after_end ? " bytes-after-end" : "") << " failure " << static_cast<int>(r.failure);
 }
 
-FramedRead ReadFramed(const std::vector<std::string_view>& pieces, bool close, BodyForm form,
-                      size_t cap) {
-  HttpPageReader reader(cap, form, ResponseMode::kFramed);
-  std::string lines;
-  for (const std::string_view piece : pieces) {
-    reader.Take(piece);
-    lines += reader.FreshBody();
-  }
-  if (close) reader.TakeClose();
-  FramedRead read;
-  read.page = form == BodyForm::kLines ? lines : reader.Page();
-  read.complete = reader.Complete();
-  read.cut_short = reader.CutShort();
-  read.keep = reader.KeepConnection();
-  read.failure = reader.Failure().response_failure();
-  read.status = reader.Status();
-  read.cut = reader.Cut();
-  return read;
-}
+}  // namespace testing
+
+namespace {
 
 struct FramedCase {
   const char* what;
@@ -212,32 +196,16 @@ struct FramedCase {
   size_t cap = kMaxBodyBytes;
 };
 
-std::string WithoutLineEnds(std::string_view body) {
-  std::string page;
-  for (const char c : body) {
-    if (c != '\r' && c != '\n' && c != '\0') page += c;
-  }
-  return page;
-}
-
 // Each response whole, in two pieces split at every place, and one byte at
 // a time; as page text, and in lines.
 void ExpectFramedAtEverySplit(const FramedCase& c) {
   SCOPED_TRACE(c.what);
-  const std::string_view response = c.response;
   FramedRead text = c.expected, lines = c.expected;
   text.page = WithoutLineEnds(c.body);
   lines.page = c.body;
-  std::vector<std::vector<std::string_view>> feeds;
-  for (size_t split = 0; split <= response.size(); ++split) {
-    feeds.push_back({response.substr(0, split), response.substr(split)});
-  }
-  feeds.emplace_back();
-  for (size_t i = 0; i < response.size(); ++i) feeds.back().push_back(response.substr(i, 1));
-  for (const std::vector<std::string_view>& pieces : feeds) {
-    const size_t first = pieces[0].size();
-    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kPageText, c.cap), text) << "first " << first;
-    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kLines, c.cap), lines) << "first " << first;
+  for (const std::vector<std::string_view>& pieces : EverySplit(c.response)) {
+    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kPageText, c.cap), text) << HowSplit(pieces);
+    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kLines, c.cap), lines) << HowSplit(pieces);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "net/http_client.h"
 #include "net/http_stream_factory.h"
 #include "net/page_fetcher.h"
+#include "support/proxy_environment.h"
 
 namespace kelvara {
 namespace {
@@ -26,30 +27,27 @@ const Text kWiki = u"www.kelvara.com";
 
 Text Page(const char16_t* title) { return kWiki + u"/wiki/index.php?title=" + title; }
 
-// The lines a server has logged so far in its log `name`.
-std::vector<std::string> Logged(const std::string& name) {
-  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/" + name);
+// The lines a server has logged in its log `name`, once there are at least
+// `count`: on a kept connection the answer may arrive before nginx has
+// logged it. Gives what is logged after a few seconds at most.
+std::vector<std::string> Logged(const std::string& name, size_t count = 0) {
+  const std::string path = std::string(std::getenv("WIKI_RUN_DIR")) + "/" + name;
   std::vector<std::string> lines;
-  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  for (int i = 0; i < 300; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lines.clear();
+    std::ifstream log(path);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    if (lines.size() >= count) break;
+  }
   return lines;
 }
 
-// The ports of the requests nginx has logged so far.
-std::vector<std::string> LoggedPorts() {
+// The ports of the requests nginx has logged, once at least `count` are.
+std::vector<std::string> LoggedPorts(size_t count = 0) {
   std::vector<std::string> ports;
-  for (const std::string& line : Logged("access.log"))
+  for (const std::string& line : Logged("access.log", count)) {
     ports.push_back(line.substr(0, line.find(' ')));
-  return ports;
-}
-
-// The same, once at least `count` requests are logged: on a kept
-// connection the answer may arrive before nginx has logged it. Gives what
-// is logged after a few seconds at most.
-std::vector<std::string> LoggedPorts(size_t count) {
-  std::vector<std::string> ports = LoggedPorts();
-  for (int i = 0; i < 300 && ports.size() < count; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ports = LoggedPorts();
   }
   return ports;
 }
@@ -75,10 +73,8 @@ TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
 // The connection serial number nginx gave each request logged on port 443,
 // once at least `count` requests are logged in all.
 std::vector<std::string> LoggedTlsConnections(size_t count) {
-  LoggedPorts(count);
-  std::ifstream log(std::string(std::getenv("WIKI_RUN_DIR")) + "/access.log");
   std::vector<std::string> connections;
-  for (std::string line; std::getline(log, line);) {
+  for (const std::string& line : Logged("access.log", count)) {
     if (line.rfind("443 ", 0) != 0) continue;
     // The connection is the third field from the end.
     size_t end = line.size();
@@ -182,10 +178,7 @@ constexpr char kProxy[] = "http://127.0.0.1:3128";
 
 // Both schemes through the namespace's tinyproxy.
 ProxySettings ThroughTheProxy() {
-  return ProxySettings::Read({}, [](const char* name) -> std::optional<std::string> {
-    if (std::string(name) == "http_proxy" || std::string(name) == "https_proxy") return kProxy;
-    return std::nullopt;
-  });
+  return testing::ProxySettingsFrom({{"http_proxy", kProxy}, {"https_proxy", kProxy}});
 }
 
 // Through a proxy: the move to HTTPS comes through it as a plain request,

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 using std::chrono::milliseconds;
+using testing::Answer;
 using testing::PageScript;
 using testing::PageServer;
 
@@ -50,8 +51,6 @@ FetchLimits QuickRetries() {
   limits.retries.longest_retry_after = milliseconds(100);
   return limits;
 }
-
-PageScript Answer(const std::string& response) { return {{{response, milliseconds(0)}}}; }
 
 PageScript FailingFirst(std::vector<PageScript> first_tries, const std::string& then) {
   PageScript script = Answer(then);
@@ -172,9 +171,11 @@ class DigestLog {
     order_.push_back(page);
     changed_.notify_all();
   }
-  void WaitFor(size_t count) {
+  // Waits until `count` pages are digested, or `deadline` has passed;
+  // whether they were.
+  bool WaitFor(size_t count, std::chrono::milliseconds deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return order_.size() >= count; });
+    return changed_.wait_for(lock, deadline, [&] { return order_.size() >= count; });
   }
   std::vector<int> Order() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -212,10 +213,8 @@ TEST(PageFetcherTest, StartsNoMoreThanItMayHoldAhead) {
     FetchLimits limits;
     limits.pages_ahead = c.pages_ahead;
     limits.bytes_ahead = c.bytes_ahead;
-    Fetcher fetcher(client, limits);
-    // The first page, alone, shows the fetcher how large pages are.
-    Queue(fetcher, Address("127.0.0.1", Target(0)));
-    fetcher.Next();
+    // What the digests write to outlives the fetcher, which waits for the
+    // digests in flight when a failed assertion ends the test early.
     DigestLog log;
     // Counted as a page is asked for: a page may start as soon as the one
     // before is handed out, before Next has even returned.
@@ -223,6 +222,10 @@ TEST(PageFetcherTest, StartsNoMoreThanItMayHoldAhead) {
     // How many pages had been asked for when each page was digested, which
     // is after its fetch started.
     std::vector<int> handed_out_when_digested(kPages, -1);
+    Fetcher fetcher(client, limits);
+    // The first page, alone, shows the fetcher how large pages are.
+    Queue(fetcher, Address("127.0.0.1", Target(0)));
+    fetcher.Next();
     for (int i = 1; i < kPages; ++i) {
       fetcher.Queue(Address("127.0.0.1", Target(i)), [&, i](FetchedPage&) {
         handed_out_when_digested[i] = handed_out;
@@ -235,7 +238,7 @@ TEST(PageFetcherTest, StartsNoMoreThanItMayHoldAhead) {
     }
     // The pages allowed held, and the connections free long since: one
     // more would have started by now.
-    log.WaitFor(c.most_ahead);
+    ASSERT_TRUE(log.WaitFor(c.most_ahead, std::chrono::seconds(30)));
     EXPECT_EQ(server.Targets().size(), 1u + c.most_ahead);
     for (int i = 1; i < kPages; ++i) {
       ++handed_out;

@@ -8,17 +8,6 @@
 namespace kelvara {
 namespace {
 
-// The pieces of `list` between any of `separators`, none empty.
-std::vector<std::string_view> Split(std::string_view list, std::string_view separators) {
-  std::vector<std::string_view> pieces;
-  for (size_t start = 0; start < list.size();) {
-    const size_t end = std::min(list.find_first_of(separators, start), list.size());
-    if (end > start) pieces.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 // ":digits" at the end of `*text` (after a name, an IPv4 address or a
 // closing bracket) is taken off into `*port`.
 void TakePort(std::string_view* text, int* port) {
@@ -62,7 +51,7 @@ bool GlobMatches(std::string_view pattern, std::string_view text) {
 ProxyBypass ProxyBypass::FromNoProxy(std::string_view list) {
   ProxyBypass bypass;
   bypass.text_ = std::string(list);
-  const std::vector<std::string_view> tokens = Split(list, ", \t");
+  const std::vector<std::string_view> tokens = SplitOn(list, ", \t");
   if (tokens.size() == 1 && tokens[0] == "*") {
     bypass.everything_ = true;
     return bypass;
@@ -74,7 +63,7 @@ ProxyBypass ProxyBypass::FromNoProxy(std::string_view list) {
 ProxyBypass ProxyBypass::FromWindowsList(std::string_view list) {
   ProxyBypass bypass;
   bypass.text_ = std::string(list);
-  for (const std::string_view token : Split(list, "; \t\r\n,")) {
+  for (const std::string_view token : SplitOn(list, "; \t\r\n,")) {
     bypass.entries_.push_back(WindowsEntry(token));
   }
   return bypass;

@@ -40,12 +40,7 @@ void ProxySettings::ReadUser(const UserProxyConfig& user) {
   std::optional<std::string_view> every;
   std::optional<std::string_view> http;
   std::optional<std::string_view> https;
-  const std::string_view list = user.proxy;
-  for (size_t start = 0; start < list.size();) {
-    const size_t end = std::min(list.find_first_of("; \t\r\n", start), list.size());
-    const std::string_view entry = list.substr(start, end - start);
-    start = end + 1;
-    if (entry.empty()) continue;
+  for (const std::string_view entry : SplitOn(user.proxy, "; \t\r\n")) {
     const size_t equals = entry.find('=');
     if (equals == std::string_view::npos) {
       if (!every) every = entry;

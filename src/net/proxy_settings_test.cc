@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include "support/proxy_environment.h"
 
 namespace kelvara {
 namespace {
 
-using Variables = std::map<std::string, std::string>;
-
-ProxySettings Read(const Variables& variables, const UserProxyConfig& user = {}) {
-  return ProxySettings::Read(user, [&](const char* name) -> std::optional<std::string> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  });
-}
+using Variables = testing::ProxyVariables;
+using testing::ProxySettingsFrom;
 
 // "http://host:port" of the proxy for a request, or "direct".
 std::string Route(const ProxySettings& settings, bool secure, const std::string& host,
@@ -83,7 +76,7 @@ TEST(ProxySettingsTest, TheEnvironmentAsCurlReadsIt) {
        "direct"},
   };
   for (const Case& c : cases) {
-    const ProxySettings settings = Read(c.variables);
+    const ProxySettings settings = ProxySettingsFrom(c.variables);
     EXPECT_EQ(Route(settings, false, "wiki.example"), c.http) << c.what;
     EXPECT_EQ(Route(settings, true, "wiki.example"), c.https) << c.what;
     EXPECT_TRUE(settings.problems().empty()) << c.what;
@@ -140,7 +133,7 @@ TEST(ProxySettingsTest, TheUsersSettingsThenTheEnvironment) {
        "direct"},
   };
   for (const Case& c : cases) {
-    const ProxySettings settings = Read(c.variables, c.user);
+    const ProxySettings settings = ProxySettingsFrom(c.variables, c.user);
     EXPECT_EQ(Route(settings, false, "wiki.example"), c.http) << c.what;
     EXPECT_EQ(Route(settings, true, "wiki.example"), c.https) << c.what;
     EXPECT_EQ(Route(settings, false, "intranet"), c.http_intranet) << c.what;
@@ -149,7 +142,7 @@ TEST(ProxySettingsTest, TheUsersSettingsThenTheEnvironment) {
 
 TEST(ProxySettingsTest, ASettingThatCannotBeTakenIsAProblemNotADirectRoute) {
   const ProxySettings settings =
-      Read({{"http_proxy", "socks5://p:1080"}, {"https_proxy", "http://p:99999"}});
+      ProxySettingsFrom({{"http_proxy", "socks5://p:1080"}, {"https_proxy", "http://p:99999"}});
   ASSERT_EQ(settings.problems().size(), 2u);
   EXPECT_EQ(settings.problems()[0].source, "http_proxy");
   EXPECT_EQ(settings.problems()[0].status, Status::Proxy(ProxyFailure::kScheme));
@@ -161,7 +154,8 @@ TEST(ProxySettingsTest, ASettingThatCannotBeTakenIsAProblemNotADirectRoute) {
       "http: none, http_proxy not taken (only http:// proxies are supported); "
       "https: none, https_proxy not taken (the proxy's port is not a number from 1 to 65535)");
 
-  const ProxySettings user = Read({{"http_proxy", "http://env:1"}}, {"http=ftp://x:1", ""});
+  const ProxySettings user =
+      ProxySettingsFrom({{"http_proxy", "http://env:1"}}, {"http=ftp://x:1", ""});
   ASSERT_EQ(user.problems().size(), 1u);
   EXPECT_EQ(user.problems()[0].source, "the user's proxy settings");
   EXPECT_EQ(user.ProxyFor(false, "wiki.example", 80), nullptr);  // no fallback to the environment
@@ -170,9 +164,10 @@ TEST(ProxySettingsTest, ASettingThatCannotBeTakenIsAProblemNotADirectRoute) {
 // The printable form names each proxy and its source, never a user or a
 // password, whether clear, percent-encoded or as the header's base64.
 TEST(ProxySettingsTest, ThePrintableFormShowsNoCredentials) {
-  const ProxySettings settings = Read({{"http_proxy", "http://alice:s3cr%21t@proxy.example:3128"},
-                                       {"HTTPS_PROXY", "http://bob:hunter2@[::1]:3129/"},
-                                       {"no_proxy", "localhost,.internal"}});
+  const ProxySettings settings =
+      ProxySettingsFrom({{"http_proxy", "http://alice:s3cr%21t@proxy.example:3128"},
+                         {"HTTPS_PROXY", "http://bob:hunter2@[::1]:3129/"},
+                         {"no_proxy", "localhost,.internal"}});
   EXPECT_EQ(settings.Printable(),
             "http: http://proxy.example:3128 (http_proxy), except localhost,.internal (no_proxy); "
             "https: http://[::1]:3129 (HTTPS_PROXY), except localhost,.internal (no_proxy)");

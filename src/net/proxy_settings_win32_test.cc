@@ -14,7 +14,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/wine.h"
@@ -27,9 +29,10 @@ constexpr wchar_t kConnections[] =
 constexpr wchar_t kValue[] = L"DefaultConnectionSettings";
 
 // The value as Internet Options writes it: a header (its version 0x46, a
-// change counter, the flags: 2 for a static proxy), then the proxy, the
-// bypass list and the configuration script's address, each as a length and
-// its bytes.
+// change counter, the flags: 2 | 1, a static proxy as well as direct
+// connections, as Internet Options sets them once a proxy is turned on),
+// then the proxy, the bypass list and the configuration script's address,
+// each as a length and its bytes.
 std::vector<BYTE> ConnectionSettings(const std::string& proxy, const std::string& bypass) {
   std::vector<BYTE> value;
   auto put_word = [&](uint32_t word) {
@@ -52,8 +55,11 @@ std::vector<BYTE> ConnectionSettings(const std::string& proxy, const std::string
 class UserSettings {
  public:
   explicit UserSettings(const std::vector<BYTE>& value) {
-    RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                    &key_, nullptr);
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;  // written() stays false
+    }
     DWORD size = 0;
     if (RegQueryValueExW(key_, kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
       old_.resize(size);
@@ -63,6 +69,7 @@ class UserSettings {
                               static_cast<DWORD>(value.size())) == ERROR_SUCCESS;
   }
   ~UserSettings() {
+    if (key_ == nullptr) return;
     if (had_) {
       RegSetValueExW(key_, kValue, 0, REG_BINARY, old_.data(), static_cast<DWORD>(old_.size()));
     } else {
@@ -79,16 +86,32 @@ class UserSettings {
   bool written_ = false;
 };
 
-// Sets an environment variable for the test, and removes it after.
+// Sets an environment variable for the test, and puts back after it what
+// was there: the earlier value, or no variable.
 class Variable {
  public:
   Variable(const wchar_t* name, const wchar_t* value) : name_(name) {
-    SetEnvironmentVariableW(name, value);
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);  // with its NUL
+    if (size > 0) {
+      std::wstring old(size, L'\0');
+      const DWORD length = GetEnvironmentVariableW(name, old.data(), size);
+      if (length < size) {
+        old.resize(length);
+        old_ = std::move(old);
+      }
+    }
+    set_ = SetEnvironmentVariableW(name, value) != 0;
   }
-  ~Variable() { SetEnvironmentVariableW(name_, nullptr); }
+  ~Variable() { SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+
+  bool set() const { return set_; }
 
  private:
   const wchar_t* name_;
+  std::optional<std::wstring> old_;
+  bool set_ = false;
 };
 
 TEST(WindowsProxySettingsTest, TheUsersStaticProxyThenTheEnvironment) {
@@ -96,6 +119,7 @@ TEST(WindowsProxySettingsTest, TheUsersStaticProxyThenTheEnvironment) {
   const UserSettings user(ConnectionSettings("http=web.corp:8080", "<local>;*.example"));
   ASSERT_TRUE(user.written());
   const Variable https(L"HTTPS_PROXY", L"http://env.corp:3129");
+  ASSERT_TRUE(https.set());
 
   const UserProxyConfig config = ReadUserProxyConfig();
   EXPECT_EQ(config.proxy, "http=web.corp:8080");
@@ -121,6 +145,7 @@ TEST(WindowsProxySettingsTest, WithoutUserSettingsTheEnvironmentAlone) {
   ASSERT_TRUE(user.written());
   const Variable http(L"http_proxy", L"http://user:pass@env.corp:3128");
   const Variable no_proxy(L"no_proxy", L"localhost");
+  ASSERT_TRUE(http.set() && no_proxy.set());
   const ProxySettings settings = ProxySettings::FromSystem();
   const ProxyServer* proxy = settings.ProxyFor(false, "www.kelvara.com", 80);
   ASSERT_NE(proxy, nullptr);

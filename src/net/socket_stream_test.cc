@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_stream_factory.h"
+#include "support/loopback.h"
 #include "support/script_server.h"
 
 namespace kelvara {
@@ -129,14 +130,8 @@ TEST(SocketStreamTest, ABodyPastTheCapEndsThereLikeAFetchedPage) {
 
 TEST(SocketStreamTest, NoStreamWithoutAConnection) {
   ::testing::internal::CaptureStdout();
-  int free_port;
-  {
-    ScriptServer probe({});
-    free_port = probe.port();
-    auto page = OpenPage(probe);  // lets the server's thread finish
-  }
   HttpClient::Options options;
-  options.port = free_port;
+  options.port = testing::FreeLoopbackPort();
   HttpClient client(options);
   THTTPStreamFactory handler(client);
   EXPECT_FALSE(OpenResourceForReading(u"http::127.0.0.1/"));  // refused

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/listener.h"
 #include "support/loopback.h"
 #include "support/script_server.h"
 #include "support/silent_listener.h"
@@ -25,7 +28,14 @@ using Clock = std::chrono::steady_clock;
 std::vector<HostAddress> Addresses(const std::string& texts) {
   std::vector<HostAddress> addresses;
   std::istringstream words(texts);
-  for (std::string word; words >> word;) addresses.push_back(*HostAddress::Parse(word));
+  for (std::string word; words >> word;) {
+    const std::optional<HostAddress> address = HostAddress::Parse(word);
+    if (!address) {
+      ADD_FAILURE() << "not an address: " << word;
+      continue;
+    }
+    addresses.push_back(*address);
+  }
   return addresses;
 }
 
@@ -66,12 +76,9 @@ class Listeners {
  public:
   Listeners(const std::string& serving, const std::string& silent) {
     for (const HostAddress& address : Addresses(serving)) {
-      int bound = 0;
-      const testing::LoopbackSocket listener =
-          testing::ListenOn(address.ToString(), port_, &bound, 16);
-      EXPECT_NE(listener, testing::kNoSocket) << address.ToString() << " port " << port_;
-      sockets_.push_back(listener);
-      port_ = bound;
+      serving_.push_back(std::make_unique<testing::Listener>(address.ToString(), port_));
+      EXPECT_TRUE(serving_.back()->listening()) << address.ToString() << " port " << port_;
+      port_ = serving_.back()->port();
     }
     for (const HostAddress& address : Addresses(silent)) {
       silent_.push_back(std::make_unique<testing::SilentListener>(address.ToString(), port_));
@@ -79,16 +86,13 @@ class Listeners {
       port_ = silent_.back()->port();
     }
   }
-  ~Listeners() {
-    for (testing::LoopbackSocket socket : sockets_) testing::CloseSocket(socket);
-  }
 
   // 0 until the first listener has picked a free port.
   int port() const { return port_; }
 
  private:
   int port_ = 0;
-  std::vector<testing::LoopbackSocket> sockets_;
+  std::vector<std::unique_ptr<testing::Listener>> serving_;
   std::vector<std::unique_ptr<testing::SilentListener>> silent_;
 };
 
@@ -145,12 +149,7 @@ TEST(ConnectRaceTest, BytesGoBothWaysOverIPv6) {
 }
 
 TEST(ConnectRaceTest, WhenNoAddressAnswersTheLastReasonIsTold) {
-  const int port = [] {
-    int free_port = 0;
-    const testing::LoopbackSocket probe = testing::ListenOn("127.0.0.1", 0, &free_port);
-    testing::CloseSocket(probe);
-    return free_port;
-  }();
+  const int port = testing::FreeLoopbackPort();
   const RaceResult refused =
       ConnectRace(Addresses("127.0.0.2 ::1 127.0.0.1"), port, SocketTimeouts());
   EXPECT_EQ(refused.status, Status::Socket(SocketFailure::kRefused)) << refused.status.Reason();
@@ -162,15 +161,16 @@ TEST(ConnectRaceTest, WhenNoAddressAnswersTheLastReasonIsTold) {
 }
 
 // Six addresses that all drop silently: the connect time-out covers the
-// whole race. Were it each attempt's, the last attempt, started 5 × 250 ms
-// after the first, would end 2.25 s after the start.
+// whole race. Were it each attempt's, the last attempt, started 5 × 500 ms
+// after the first, would end 3.5 s after the start, well past the bound.
 TEST(ConnectRaceTest, TheConnectTimeOutCoversTheWholeRace) {
   const std::string silent = "127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6 127.0.0.7";
   const Listeners listeners("", silent);
   SocketTimeouts timeouts;
   timeouts.connect = milliseconds(1000);
   const Clock::time_point start = Clock::now();
-  const RaceResult result = ConnectRace(Addresses(silent), listeners.port(), timeouts);
+  const RaceResult result =
+      ConnectRace(Addresses(silent), listeners.port(), timeouts, milliseconds(500));
   const Clock::duration took = Clock::now() - start;
   EXPECT_EQ(result.status, Status::Socket(SocketFailure::kTimedOut)) << result.status.Reason();
   EXPECT_GE(took, milliseconds(1000));

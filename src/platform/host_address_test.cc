@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace kelvara {
 namespace {
 
@@ -95,8 +97,13 @@ TEST(HostAddressTest, InNetworkComparesTheFirstBits) {
       {"127.0.0.1", "::1", 0, false},  // another family
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HostAddress::Parse(c.address)->InNetwork(*HostAddress::Parse(c.network), c.bits),
-              c.in)
+    const std::optional<HostAddress> address = HostAddress::Parse(c.address);
+    const std::optional<HostAddress> network = HostAddress::Parse(c.network);
+    if (!address || !network) {
+      ADD_FAILURE() << "not an address: " << c.address << " or " << c.network;
+      continue;
+    }
+    EXPECT_EQ(address->InNetwork(*network, c.bits), c.in)
         << c.address << " in " << c.network << "/" << c.bits;
   }
 }

@@ -3,8 +3,9 @@
 
 // The system's socket addresses and HostAddress, one into the other: the
 // same code for both platforms, whose socket headers declare sockaddr_in,
-// sockaddr_in6 and sockaddr_storage alike. For socket_posix.cc and
-// socket_win32.cc only, which include it after their system's headers.
+// sockaddr_in6 and sockaddr_storage alike. For the files that call the
+// system's sockets themselves (socket_posix.cc, socket_win32.cc and the
+// tests' loopback servers), which include it after their system's headers.
 
 #include <array>
 #include <cstdint>

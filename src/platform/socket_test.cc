@@ -27,14 +27,6 @@ struct Conversation {
   SocketFailure receive_failure = SocketFailure::kOther;
 };
 
-// A port that was just free: nothing listens there.
-int FreePort() {
-  ScriptServer probe({});
-  const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
-  EXPECT_TRUE(client->Connect(kLoopback, probe.port()));  // lets the server's thread finish
-  return probe.port();
-}
-
 // Connects to 127.0.0.1:`port`, sends a request and receives until a
 // receive gives nothing.
 Conversation Converse(int port, SocketTimeouts timeouts) {
@@ -61,7 +53,7 @@ Conversation Converse(int port, SocketTimeouts timeouts) {
 TEST(SocketThreadsTest, EachThreadHasItsOwnConnectionAndFailure) {
   SocketTimeouts timeouts;
   timeouts.receive = milliseconds(800);
-  const int free_port = FreePort();
+  const int free_port = testing::FreeLoopbackPort();
   ScriptServer closing({{"one", milliseconds(50)}, {" two"}});
   ScriptServer other({{"another page"}});
   ScriptServer stalling({{"partial"}}, 0, milliseconds(2500));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the reference page from the sample wiki with the built tool, checks
-# that it is the page the tests expect, then opens it in headless Chromium. Run inside tests/with-sample-wiki.sh.
+# that it is the page the tests expect, then opens it in headless Chromium.
+# Run inside tests/with-sample-wiki.sh.
 #   run.sh path/to/kelvara-docs OUTPUT_FOLDER
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -25,22 +25,13 @@ def link(title):
     return EXPECTED["links"].get(title, "/wiki/index.php?title=" + title)
 
 
-def record_of(title):
-    """The record a member page gives, as the bytes the tool holds; None for
-    a page that is no command."""
-    small = EXPECTED["small_pages"]
+def command_name(title):
+    """The name of the command a member page gives; None for a page that
+    is no command."""
     if title.startswith("VehicleWheel"):
-        n = title[len("VehicleWheel"):]
-        fields = {"Name": title, "Command": f"{title}(vehicle:Int, turn:Float)",
-                  "CommandInfo": f"Sets wheel {n} of a vehicle.", "Description": f"Turns wheel {n}."}
-        assert int(n) <= small["count"]
-    else:
-        fields = next((r for r in EXPECTED["records"] if r["Name"] == title), None)
-        if fields is None:
-            return None
-    record = {k: v.encode("utf-8") for k, v in fields.items()}
-    record["URL"] = (HOST + link(title)).encode("utf-8")
-    return record
+        assert int(title[len("VehicleWheel"):]) <= EXPECTED["small_pages"]["count"]
+        return title
+    return next((r["Name"] for r in EXPECTED["records"] if r["Name"] == title), None)
 
 
 def members(category):
@@ -61,21 +52,23 @@ class MediaWikiRunTest(whole.Workspace):
         self.assertEqual(whole.problem_lines(result.stderr), [])
         self.assertEqual(result.returncode, 0, result.stderr)
 
-        kept, walk, targets = [], [], []
+        walk, targets = [], []
         for category in category_names():
             url = f"http::{HOST}/wiki/index.php?title=Category:{category}"
             walk += [whole.SEPARATOR, b"-Downloading commands-", b"'" + url.encode() + b"'", b""]
             targets.append(f"/wiki/index.php?title=Category:{category}")
             for title in members(category):
                 targets.append(link(title))
-                record = record_of(title)
-                if record is not None:
-                    kept.append(record)
-                    walk.append(b"'" + whole.console(record["Name"].decode("latin-1")) + b"' done.")
+                name = command_name(title)
+                if name is not None:
+                    # The tool holds the name's UTF-8 bytes, one character each.
+                    held = name.encode("utf-8").decode("latin-1")
+                    walk.append(b"'" + whole.console(held) + b"' done.")
             walk.append(b"")
         walk += [whole.SEPARATOR, b"Sorting commands.."]
         self.assertEqual(result.stdout.split(b"\r\n"), whole.transcript(
-            whole.BANNER + [b"Path OK!", b""] + walk + whole.OUTPUT_PHASE + whole.CLOSING).split(b"\r\n"))
+            whole.BANNER + [b"Path OK!", b""] + walk + whole.OUTPUT_PHASE +
+            whole.CLOSING).split(b"\r\n"))
 
         # The second listing page of the large category, once, and every
         # member page as often as it is listed.
@@ -84,11 +77,10 @@ class MediaWikiRunTest(whole.Workspace):
 
         # The outputs, as tests/update-expected-outputs.sh --mediawiki made
         # them and they were checked.
-        doc = os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc")
-        expected = os.path.join(os.path.dirname(os.path.abspath(__file__)), "expected")
-        self.assertEqual(whole.read(os.path.join(doc, "commands.html")),
+        expected = os.path.join(HERE, "expected")
+        self.assertEqual(whole.read(os.path.join(blitzmax, whole.PAGE)),
                          whole.read(os.path.join(expected, "commands.html")))
-        self.assertEqual(whole.read(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt")),
+        self.assertEqual(whole.read(os.path.join(blitzmax, whole.KEYWORDS)),
                          whole.OLD_KEYWORDS + b"\r\n" +
                          whole.read(os.path.join(expected, "keyword-lines.txt")))
 

@@ -23,7 +23,8 @@ class FileSizeLimit {
 
  private:
   bool active_ = false;
-  int64_t saved_ = 0;
+  uint64_t saved_limit_ = 0;              // the limit before, to put back
+  void (*saved_handler_)(int) = nullptr;  // SIGXFSZ's handler before, to put back
 };
 
 }  // namespace kelvara::testing

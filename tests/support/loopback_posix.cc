@@ -6,17 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 
 #include "platform/host_address.h"
 #include "platform/socket_address.h"
 
 namespace kelvara::testing {
-
-LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
-  return ListenOn("127.0.0.1", port, bound_port, backlog);
-}
 
 LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int backlog) {
   const std::optional<HostAddress> parsed = HostAddress::Parse(address);

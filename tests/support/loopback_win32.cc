@@ -5,7 +5,6 @@
 #include <ws2tcpip.h>
 // clang-format on
 
-#include <cstring>
 #include <optional>
 
 #include "platform/socket.h"
@@ -17,10 +16,6 @@ namespace {
 SOCKET Handle(LoopbackSocket socket) { return static_cast<SOCKET>(socket); }
 
 }  // namespace
-
-LoopbackSocket ListenOnLoopback(int port, int* bound_port, int backlog) {
-  return ListenOn("127.0.0.1", port, bound_port, backlog);
-}
 
 LoopbackSocket ListenOn(std::string_view address, int port, int* bound_port, int backlog) {
   StartSocketLibrary();

@@ -32,6 +32,9 @@ struct PageScript {
   std::vector<PageScript> first_tries = {};
 };
 
+// A script that answers with `response` at once, then closes.
+inline PageScript Answer(std::string response) { return {{{std::move(response)}}}; }
+
 class PageServer {
  public:
   explicit PageServer(std::map<std::string, PageScript> pages);

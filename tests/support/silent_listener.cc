@@ -4,24 +4,21 @@
 
 namespace kelvara::testing {
 
-SilentListener::SilentListener(std::string_view address, int port) {
-  listener_ = ListenOn(address, port, &port_, 0);
+SilentListener::SilentListener(std::string_view address, int port) : listener_(address, port, 0) {
   const std::optional<HostAddress> peer = HostAddress::Parse(address);
-  if (listener_ == kNoSocket || !peer) return;
+  if (!listener_.listening() || !peer) return;
   // Connects until one gets no answer: the queue is full then.
   SocketTimeouts timeouts;
   timeouts.connect = std::chrono::milliseconds(200);
   for (int i = 0; i < 16 && !silent_; ++i) {
     queued_.push_back(TSocket::CreateTCP(peer->family()));
     queued_.back()->SetTimeouts(timeouts);
-    silent_ = !queued_.back()->Connect(*peer, port_) &&
+    silent_ = !queued_.back()->Connect(*peer, listener_.port()) &&
               queued_.back()->LastFailure() == SocketFailure::kTimedOut;
   }
 }
 
-SilentListener::~SilentListener() {
-  queued_.clear();
-  if (listener_ != kNoSocket) CloseSocket(listener_);
-}
+// The connects in the queue end before the listener closes.
+SilentListener::~SilentListener() { queued_.clear(); }
 
 }  // namespace kelvara::testing

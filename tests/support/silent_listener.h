@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/socket.h"
-#include "support/loopback.h"
+#include "support/listener.h"
 
 namespace kelvara::testing {
 
@@ -28,11 +28,10 @@ class SilentListener {
 
   // False when the socket could not listen, or the queue did not fill.
   bool silent() const { return silent_; }
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
 
  private:
-  LoopbackSocket listener_ = kNoSocket;
-  int port_ = 0;
+  Listener listener_;
   bool silent_ = false;
   std::vector<std::unique_ptr<TSocket>> queued_;  // the connects that fill the queue
 };

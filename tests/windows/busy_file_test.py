@@ -18,16 +18,16 @@ import sys
 import tempfile
 import unittest
 
+from wine_paths import windows_path
+
+# The tests' folder first: there whole_program_test is the POSIX program's.
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(TOP, "tests"))
+from whole_program_test import (  # noqa: E402
+    DOC, KEYWORDS, LOGO, OLD_PAGE, PAGE, PAGE_TMP, problem_lines, read)
+
 PROGRAM = None
 HOLD_FILE = None
-PROMPT = "Select your BlitzMax directory: "
-DOC = os.path.join("mod", "kelvara.mod", "engine.mod", "doc")
-PAGE = os.path.join(DOC, "commands.html")
-LOGO = os.path.join(DOC, "logo.png")
-KEYWORDS = os.path.join("docs", "html", "Modules", "commands.txt")
-PAGE_TMP = os.path.join(DOC, "kelvara-docs-commands.html.tmp")
-OLD_PAGE = b"<html><body>The reference page of an older run.</body></html>\r\n"
 # (the file held, shared with whom, the file whose appearance shows that
 # the run has come to it, and what a run that gives up on it reports.)
 HOLDS = [
@@ -39,21 +39,10 @@ HOLDS = [
 ]
 
 
-def windows_path(path):
-    """Wine's drive Z: is the root of the file system."""
-    return "Z:" + path.replace("/", "\\")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 class Run:
     def __init__(self, blitzmax, result):
         self.status = result.returncode
-        self.problems = [line for line in result.stderr.decode("utf-8").split("\n")
-                         if line and not line.startswith(PROMPT)]
+        self.problems = [line.decode("utf-8") for line in problem_lines(result.stderr)]
         self.outputs = {path: read(os.path.join(blitzmax, path)) for path in (PAGE, LOGO, KEYWORDS)}
         self.doc_files = sorted(os.listdir(os.path.join(blitzmax, DOC)))
 

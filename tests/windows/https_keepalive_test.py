@@ -21,6 +21,10 @@ import sys
 import tempfile
 import unittest
 
+from wine_paths import windows_path
+
+# The tests' folder first: there https_keepalive_test and the
+# whole_program_test it imports are the POSIX program's.
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import https_keepalive_test as keepalive  # noqa: E402
@@ -30,18 +34,12 @@ WINDOWS_PROGRAM = None
 SERVER = None
 
 
-def windows_path(path):
-    """A path of this machine as the Windows program names it, on Wine's
-    drive Z:."""
-    return "Z:" + path.replace("/", "\\")
-
-
 class WindowsKeptConnectionsTest(keepalive.KeptRunChecks, unittest.TestCase):
     def test_the_posix_programs_bytes_over_kept_connections(self):
         with tempfile.TemporaryDirectory() as work:
             with concurrent.futures.ThreadPoolExecutor(2) as pool:
-                posix = pool.submit(keepalive.ServedRun, work, SERVER, [POSIX_PROGRAM])
-                windows = pool.submit(keepalive.ServedRun, work, SERVER, ["wine", WINDOWS_PROGRAM],
+                posix = pool.submit(keepalive.KeptRun, work, SERVER, [POSIX_PROGRAM])
+                windows = pool.submit(keepalive.KeptRun, work, SERVER, ["wine", WINDOWS_PROGRAM],
                                       answer=windows_path,
                                       wrapper=[os.path.join(HERE, "own-wine.sh")])
                 posix, windows = posix.result(), windows.result()

@@ -29,6 +29,8 @@ import tempfile
 import time
 import unittest
 
+from wine_paths import windows_path
+
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 POSIX_PROGRAM = None
 WINDOWS_PROGRAM = None
@@ -41,12 +43,6 @@ PROMPT = b"Select your BlitzMax directory: "
 # What a run that reported problems in a console window of its own asks
 # before the window closes (never with redirected input).
 CLOSING_PROMPT = b"Press Enter to close this window.\n"
-
-
-def windows_path(path):
-    """A path of this machine as the Windows program names it: Wine's drive
-    Z: is the root of the file system."""
-    return "Z:" + path.replace("/", "\\")
 
 
 def as_posix(text, windows_folder, posix_folder):
@@ -72,11 +68,11 @@ class Run:
 
 
 def run_program(command, proxy, answers, cwd, stdout):
-    environment = {name: value for name, value in os.environ.items()
-                   if name.lower() not in PROXY_VARIABLES}
+    """A run with the proxy variables `proxy` besides the environment,
+    which names no proxy: tests/in-netns.sh clears them."""
     started = time.monotonic()
     result = subprocess.run(command, input=answers, cwd=cwd, stdout=stdout,
-                            stderr=subprocess.PIPE, timeout=300, env={**environment, **proxy})
+                            stderr=subprocess.PIPE, timeout=300, env={**os.environ, **proxy})
     return Run(result, time.monotonic() - started)
 
 
