@@ -27,8 +27,9 @@ ${CMAKE_SOURCE_DIR}/windows/kelvara-docs.ico")
 # What needs the targets and settings of CMakeLists.txt, once they are made.
 function(kelvara_windows_targets)
   # Windows Sockets; Schannel (secur32) and the certificate store (crypt32)
-  # for TLS; WinHTTP for the user's proxy settings.
-  target_link_libraries(kelvara PUBLIC ws2_32 secur32 crypt32 winhttp)
+  # for TLS; WinHTTP for the user's proxy settings; the system's random
+  # numbers (bcrypt) for the names of temporary files.
+  target_link_libraries(kelvara PUBLIC ws2_32 secur32 crypt32 winhttp bcrypt)
   target_sources(kelvara-docs PRIVATE ${KELVARA_RESOURCES})
   if(KELVARA_BUILD_TESTS)
     foreach(test_program kelvara-tests kelvara-netns-tests)

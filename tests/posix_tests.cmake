@@ -74,9 +74,16 @@ set_tests_properties(mediawiki PROPERTIES LABELS mediawiki)
 add_test(NAME todays_markup_wiki
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/todays_markup_wiki_test.py
                  $<TARGET_FILE:kelvara-docs>)
-# Nothing half-written: a full disk (a tmpfs over each output folder) and
-# runs killed at chosen points of the output phase (by strace) leave each
-# output as it was or as the run meant it.
+# Nothing half-written, one run at a time: a full disk (a tmpfs over each
+# output folder) and runs killed at chosen points of the output phase (by
+# strace) leave each output as it was or as the run meant it; two runs at
+# once end as two in a row; links are written through, modes kept, and a
+# link planted at a temporary name is not followed.
 add_test(NAME output_faults
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/output_faults_test.py
-                 $<TARGET_FILE:kelvara-docs>)
+                 $<TARGET_FILE:kelvara-docs> OutputFaultsTest RunsAtOnceTest LinksTest)
+# A second run gives up after its minute of waiting for the first.
+add_test(NAME output_lock_give_up
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/output_faults_test.py
+                 $<TARGET_FILE:kelvara-docs> GiveUpTest)
+set_tests_properties(output_lock_give_up PROPERTIES LABELS long)

@@ -41,15 +41,12 @@ CLOSING = [b"", SEPARATOR, b"PROCESS COMPLETE!", b"Exiting in 5 seconds.."]
 OUTPUT_PHASE = [b"", SEPARATOR, b"Generating HTML.."]
 OLD_KEYWORDS = b"Print|/docs/html/Modules/brl.standardio.html#Print\r\nEnd|/docs/end.html"
 
-# The outputs, relative to the BlitzMax folder, and the temporary files a run
-# writes them through.
+# The outputs, relative to the BlitzMax folder.
 DOC = os.path.join("mod", "kelvara.mod", "engine.mod", "doc")
 MODULES = os.path.join("docs", "html", "Modules")
 PAGE = os.path.join(DOC, "commands.html")
 LOGO = os.path.join(DOC, "logo.png")
 KEYWORDS = os.path.join(MODULES, "commands.txt")
-PAGE_TMP = os.path.join(DOC, "kelvara-docs-commands.html.tmp")
-LOGO_TMP = os.path.join(DOC, "kelvara-docs-logo.png.tmp")
 OUTPUTS = {"reference page": PAGE, "logo": LOGO, "keyword file": KEYWORDS}
 # An older run's reference page, for the runs that must keep or replace it.
 OLD_PAGE = b"<html><body>The reference page of an older run.</body></html>\r\n"

@@ -72,17 +72,22 @@ int RunBuild(const DriverHost& host, HttpClient& http) {
   // A wiki that gave no command leaves every output as it was: a page
   // without commands would replace a good one, and the keyword file would
   // gain nothing but empty lines. No claim of completion then.
-  const bool found = walk.outcome == WalkOutcome::kFound;
   if (walk.outcome == WalkOutcome::kNothingFound) {
     problems.Report(report.NothingFoundLine(WikiHost()));
   }
-  if (found) {
-    WriteOutputs(paths, walk.command_list, problems);
-    for (const std::string& line : report.Lines()) problems.Report(line);
+  // Outputs that could not be locked against other runs (another run kept
+  // them past the wait) are left as they were, with one line that says
+  // why, and no claim of completion either.
+  bool written = false;
+  if (walk.outcome == WalkOutcome::kFound) {
+    written = WriteOutputs(paths, walk.command_list, problems);
+    if (written) {
+      for (const std::string& line : report.Lines()) problems.Report(line);
+    }
   }
   PrintLine(u"");
   PrintLine(kSeparatorLine);
-  if (found) PrintLine(u"PROCESS COMPLETE!");
+  if (written) PrintLine(u"PROCESS COMPLETE!");
   PrintLine(u"Exiting in 5 seconds..");
   host.pause(5000);
   return problems.Any() ? 1 : 0;

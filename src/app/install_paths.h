@@ -8,6 +8,7 @@ namespace kelvara {
 // The paths inside the chosen BlitzMax folder, built with "\" separators.
 struct InstallPaths {
   Text install_dir;  // always ends in "\"
+  Text maxide;       // the editor's program, which the chosen folder must hold
   Text keyword_file;
   Text reference_page;
   Text logo;

@@ -29,7 +29,7 @@ TEST_F(DuplicateFileTest, CopiesWhole) {
   EXPECT_EQ(Get("old.png"), logo_);
   EXPECT_EQ(DuplicateFile(At("empty"), At("copy")), 1);
   EXPECT_EQ(Get("copy"), "");
-  EXPECT_FALSE(fs::exists(dir_ / "kelvara-docs-old.png.tmp"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"logo.png", "old.png", "empty", "copy"}));
 }
 
 TEST_F(DuplicateFileTest, AFailureSaysWhichStepAndLeavesTheDestination) {
@@ -67,7 +67,7 @@ TEST_F(DuplicateFileTest, ACopyThatRunsOutOfRoomLeavesTheOldFile) {
   EXPECT_EQ(copied.failed, ReplacementStep::kWrite);
   EXPECT_EQ(copied.status, Status::FileError(EFBIG));
   EXPECT_EQ(Get("old.png"), "previous");
-  EXPECT_FALSE(fs::exists(dir_ / "kelvara-docs-old.png.tmp"));
+  EXPECT_EQ(Names(), (std::set<std::string>{"logo.png", "old.png"}));
 }
 
 }  // namespace

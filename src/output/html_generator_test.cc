@@ -193,7 +193,7 @@ TEST_F(GenerateTest, WritesTheTemplateBytesAndTheBlocks) {
   const std::string index = IndexRow(*command_list_[0]) + IndexRow(*command_list_[1]);
   EXPECT_EQ(Get("doc/commands.html"),
             std::string("<p>\xC3\xA9\r\n") + index + std::string("</p>\n\x00\xFF\r\n", 9));
-  EXPECT_FALSE(fs::exists("doc/kelvara-docs-commands.html.tmp"));
+  EXPECT_EQ(Names("doc"), std::set<std::string>{"commands.html"});
 }
 
 TEST_F(GenerateTest, AnEmptyTemplateGivesCrLf) {
@@ -238,7 +238,7 @@ TEST_F(GenerateTest, AFailedWriteKeepsThePreviousPage) {
             "kelvara-docs: cannot write the reference page 'doc/commands.html': File too large; "
             "the previous page was left as it was\n");
   EXPECT_EQ(Get("doc/commands.html"), "previous page");
-  EXPECT_FALSE(fs::exists("doc/kelvara-docs-commands.html.tmp"));
+  EXPECT_EQ(Names("doc"), std::set<std::string>{"commands.html"});
 }
 
 TEST_F(GenerateTest, APageThatCannotTakeThePlaceOfTheOldIsReported) {
@@ -247,7 +247,7 @@ TEST_F(GenerateTest, APageThatCannotTakeThePlaceOfTheOldIsReported) {
   EXPECT_EQ(Generate("doc/commands.html"),
             "kelvara-docs: cannot replace the reference page 'doc/commands.html': Is a "
             "directory; the previous page was left as it was\n");
-  EXPECT_FALSE(fs::exists("doc/kelvara-docs-commands.html.tmp"));
+  EXPECT_EQ(Names("doc"), std::set<std::string>{"commands.html"});
 }
 
 }  // namespace

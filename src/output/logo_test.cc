@@ -51,7 +51,7 @@ TEST_F(CopyLogoTest, ACopyThatCannotBeWrittenIsReported) {
                                       (dir_ / "doc/logo.png").generic_string() +
                                       "': Is a directory; the logo there was left as it was\n");
   EXPECT_TRUE(fs::is_directory(dir_ / "doc/logo.png"));
-  EXPECT_FALSE(fs::exists(dir_ / "doc/kelvara-docs-logo.png.tmp"));
+  EXPECT_EQ(Names("doc"), std::set<std::string>{"logo.png"});
 }
 
 // A copy that runs out of room (as on a full disk) keeps the old logo
@@ -69,7 +69,7 @@ TEST_F(CopyLogoTest, ACopyThatRunsOutOfRoomKeepsTheOldLogo) {
                          (dir_ / "doc/logo.png").generic_string() +
                          "': File too large; the logo there was left as it was\n");
   EXPECT_EQ(Get("doc/logo.png"), "older logo");
-  EXPECT_FALSE(fs::exists(dir_ / "doc/kelvara-docs-logo.png.tmp"));
+  EXPECT_EQ(Names("doc"), std::set<std::string>{"logo.png"});
 }
 
 TEST_F(CopyLogoTest, AMissingDocFolderIsLeftToTheReferencePage) {

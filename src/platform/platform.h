@@ -76,6 +76,28 @@ Status ReplaceFile(TextView from, TextView to);
 // Removes the file `path`. Windows: waits out a busy file.
 Status RemoveFile(TextView path);
 
+// The file that `path` names once every link on the way is followed: `path`
+// itself when it is no link or nothing is there. A link whose target is
+// missing gives that target (POSIX; on Windows, where such a link cannot be
+// followed, the link itself). ELOOP for a link that leads back to itself.
+Status ResolveLinks(TextView path, Text* file);
+
+// Creates the file `path` for writing, as the C library's file in `*file`;
+// `path` must not exist in any form: a file there, or a link, even one that
+// points nowhere, fails with EEXIST and is never followed (POSIX:
+// O_CREAT|O_EXCL|O_NOFOLLOW; Windows: CREATE_NEW). When `like` names an
+// existing file, POSIX gives the new file its permission bits (0777), and
+// its owner and group as far as the process may set them; a mode that
+// cannot be set fails the call. Windows gives the new file the folder's
+// inherited permissions, as any new file there. On failure nothing is left
+// at `path`.
+Status CreateNewFile(TextView path, TextView like, std::FILE** file);
+
+// This process's id, and a number no other process can foresee, for names
+// that no other run picks.
+uint32_t ProcessId();
+uint64_t RandomNumber();
+
 // The names of the entries of `folder`, files and folders, without "." and
 // "..", in no particular order.
 Status ListFolder(TextView folder, std::vector<Text>* names);
@@ -103,6 +125,25 @@ Status TruncateFile(FileHandle file, int64_t size);
 // Closes `file`; a failure that the system reports only now (a file on a
 // network share) is a failure of its writes.
 Status CloseFile(FileHandle file);
+
+// An exclusive lock on a file, which blocks nobody's reading, writing or
+// running of it: POSIX flock, which locks no bytes; on Windows LockFileEx on
+// one byte far beyond the end of any real file. Locks of different opens
+// exclude each other, in one process too. The system lets go of a lock when
+// its file is closed or the process ends, however it ends (on Windows "soon
+// after", as the system finds time). A file locked in one thread may be
+// unlocked and closed in another.
+//
+// Opens the existing file or folder `path` for locking (reading only; other
+// programs may go on reading, writing, moving and deleting it). Windows:
+// folders cannot be locked (EISDIR), and a busy file is waited out.
+Status OpenForLocking(TextView path, FileHandle* file);
+// Takes the lock when nobody holds it: `*taken` says whether it did.
+Status TryLockFile(FileHandle file, bool* taken);
+// Takes the lock, waiting in the system for as long as another holds it.
+Status LockFile(FileHandle file);
+// Lets go of the lock (closing the file lets go of it too).
+Status UnlockFile(FileHandle file);
 
 // The platform's modal folder dialog, titled `title`, with `path`
 // preselected when it is not empty: the chosen folder, or the empty text on

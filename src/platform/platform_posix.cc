@@ -6,9 +6,12 @@
 #include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -125,6 +128,101 @@ Status RemoveFile(TextView path) {
   return unlink(Utf8FromText(path).c_str()) == 0 ? Status() : Status::FileError(errno);
 }
 
+namespace {
+
+// The longest chain of links followed, as Linux's own path lookup allows.
+constexpr int kMostLinks = 40;
+
+// The folder part of `path` with its last "/", or nothing.
+std::string_view FolderOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// The target of the link `link`, as the link writes it.
+Status ReadLink(const std::string& link, std::string* target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return Status::FileError(errno);
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target->assign(buffer.data(), static_cast<size_t>(n));
+      return Status();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Gives the new file `fd` the owner, group and permission bits of `old`:
+// the owner and group as far as this process may set them (only root gives
+// a file away; a member of the old group may keep that), the bits always.
+Status KeepMode(int fd, const struct stat& old) {
+  struct stat made;
+  if (fstat(fd, &made) != 0) return Status::FileError(errno);
+  if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+    // Each refusal leaves the file as this process made it: its own.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && made.st_gid != old.st_gid) {
+      static_cast<void>(fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+    }
+  }
+  return fchmod(fd, old.st_mode & 0777) == 0 ? Status() : Status::FileError(errno);
+}
+
+}  // namespace
+
+Status ResolveLinks(TextView path, Text* file) {
+  std::string at = Utf8FromText(path);
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat status;
+    if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      *file = TextFromUtf8(at);
+      return Status();
+    }
+    std::string target;
+    if (const Status read = ReadLink(at, &target); !read.ok()) return read;
+    at = target.starts_with('/') ? target : std::string(FolderOf(at)) + target;
+  }
+  return Status::FileError(ELOOP);
+}
+
+Status CreateNewFile(TextView path, TextView like, std::FILE** file) {
+  const std::string name = Utf8FromText(path);
+  struct stat old;
+  const bool keep =
+      !like.empty() && stat(Utf8FromText(like).c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // Private until it has the old file's mode; a new file gets what any new
+  // file gets (0666 less the umask), as the C library's "wb" gives it.
+  int fd;
+  do {
+    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+              keep ? 0600 : 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Status::FileError(errno);
+  Status made = keep ? KeepMode(fd, old) : Status();
+  if (made.ok()) {
+    *file = fdopen(fd, "wb");
+    if (*file != nullptr) return Status();
+    made = Status::FileError(errno);
+  }
+  static_cast<void>(close(fd));             // nothing was written to it
+  static_cast<void>(unlink(name.c_str()));  // it is this call's own, and empty
+  return made;
+}
+
+uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
+
+uint64_t RandomNumber() {
+  uint64_t number = 0;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) return number;
+  // No random bytes yet (early at boot) or none at all: the clock's
+  // nanoseconds, mixed, differ from run to run all the same.
+  number =
+      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  number ^= number >> 33;
+  number *= 0xff51afd7ed558ccdull;
+  return number ^ (number >> 33);
+}
+
 Status ListFolder(TextView folder, std::vector<Text>* names) {
   DIR* listing = opendir(Utf8FromText(folder).c_str());
   if (listing == nullptr) return Status::FileError(errno);
@@ -187,6 +285,37 @@ Status CloseFile(FileHandle file) {
   // After EINTR the descriptor is closed all the same (Linux): never again.
   if (close(static_cast<int>(file)) == 0 || errno == EINTR) return Status();
   return Status::FileError(errno);
+}
+
+Status OpenForLocking(TextView path, FileHandle* file) {
+  int fd;
+  do {
+    fd = open(Utf8FromText(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Status::FileError(errno);
+  *file = fd;
+  return Status();
+}
+
+Status TryLockFile(FileHandle file, bool* taken) {
+  int result;
+  do {
+    result = flock(static_cast<int>(file), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  *taken = result == 0;
+  return result == 0 || errno == EWOULDBLOCK ? Status() : Status::FileError(errno);
+}
+
+Status LockFile(FileHandle file) {
+  int result;
+  do {
+    result = flock(static_cast<int>(file), LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? Status() : Status::FileError(errno);
+}
+
+Status UnlockFile(FileHandle file) {
+  return flock(static_cast<int>(file), LOCK_UN) == 0 ? Status() : Status::FileError(errno);
 }
 
 // No folder dialog here: the host asks on standard input.

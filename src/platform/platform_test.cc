@@ -132,6 +132,83 @@ TEST_F(PlatformTest, AnExistingFileIsChangedInPlace) {
   EXPECT_EQ(platform::OpenExistingFile(Folder(), &file, &size), Status::FileError(EISDIR));
 }
 
+// Links as a user makes them; false where the system lets this process
+// make none (Windows without the right to).
+bool MakeLink(const fs::path& target, const fs::path& link) {
+  std::error_code failed;
+  fs::create_symlink(target, link, failed);
+  return !failed;
+}
+
+// Whatever is at a new file's name, even a link that points nowhere, is
+// never opened, followed or changed.
+TEST_F(PlatformTest, CreateNewFileTakesOnlyAFreeName) {
+  Write(Folder() + u"/page.html", "a page");
+  ASSERT_EQ(platform::CreateFolder(Folder() + u"/outside"), Status());
+  Write(Folder() + u"/outside/secret.html", "not to be touched");
+  ASSERT_EQ(platform::CreateFolder(Folder() + u"/folder.tmp"), Status());
+  if (!MakeLink(dir_ / "outside" / "secret.html", dir_ / "to-file.tmp") ||
+      !MakeLink(dir_ / "outside" / "planted.html", dir_ / "nowhere.tmp")) {
+    GTEST_SKIP() << "this process may not make links";
+  }
+  for (const char16_t* taken : {u"/page.html", u"/folder.tmp", u"/to-file.tmp", u"/nowhere.tmp"}) {
+    std::FILE* file = nullptr;
+    EXPECT_EQ(platform::CreateNewFile(Folder() + taken, u"", &file), Status::FileError(EEXIST))
+        << BytesFromText(taken);
+    EXPECT_EQ(file, nullptr);
+  }
+  EXPECT_EQ(Read(Folder() + u"/page.html"), "a page");
+  EXPECT_EQ(Read(Folder() + u"/outside/secret.html"), "not to be touched");
+  EXPECT_FALSE(fs::exists(dir_ / "outside" / "planted.html"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "nowhere.tmp"));
+
+  std::FILE* file = nullptr;
+  ASSERT_EQ(platform::CreateNewFile(Folder() + u"/\u00E9t\u00E9.tmp", u"", &file), Status());
+  EXPECT_EQ(std::fwrite("new", 1, 3, file), 3u);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(Read(Folder() + u"/\u00E9t\u00E9.tmp"), "new");
+  EXPECT_EQ(platform::CreateNewFile(Folder() + u"/missing/new.tmp", u"", &file),
+            Status::FileError(ENOENT));
+}
+
+// The file a name leads to through its links, in the folder of the
+// program's outputs and a shared folder beside it.
+TEST_F(PlatformTest, ResolveLinksFollowsEveryLinkOnTheWay) {
+  const bool windows = fs::path::preferred_separator == '\\';
+  fs::create_directories(dir_ / "doc");
+  fs::create_directories(dir_ / "shared");
+  Write(Folder() + u"/shared/commands.html", "shared page");
+  Write(Folder() + u"/doc/logo.png", "logo");
+  if (!MakeLink(fs::path("..") / "shared" / "commands.html", dir_ / "doc" / "relative.html") ||
+      !MakeLink(dir_ / "doc" / "relative.html", dir_ / "doc" / "chain.html") ||
+      !MakeLink(fs::path("..") / "shared" / "none.html", dir_ / "doc" / "dangling.html") ||
+      !MakeLink("loop-b.html", dir_ / "doc" / "loop-a.html") ||
+      !MakeLink("loop-a.html", dir_ / "doc" / "loop-b.html")) {
+    GTEST_SKIP() << "this process may not make links";
+  }
+  struct Case {
+    const char* name;
+    fs::path file;  // what it leads to
+  };
+  const Case cases[] = {
+      {"logo.png", dir_ / "doc" / "logo.png"},
+      {"missing.html", dir_ / "doc" / "missing.html"},
+      {"relative.html", dir_ / "shared" / "commands.html"},
+      {"chain.html", dir_ / "shared" / "commands.html"},
+      // A link whose target is missing: that target where it can be read.
+      {"dangling.html", windows ? dir_ / "doc" / "dangling.html" : dir_ / "shared" / "none.html"},
+  };
+  for (const Case& c : cases) {
+    Text file;
+    EXPECT_EQ(platform::ResolveLinks(Folder() + u"/doc/" + TextFromUtf8(c.name), &file), Status())
+        << c.name;
+    EXPECT_EQ(fs::path(file).lexically_normal(), c.file.lexically_normal()) << c.name;
+  }
+  Text file;
+  EXPECT_EQ(platform::ResolveLinks(Folder() + u"/doc/loop-a.html", &file),
+            windows ? Status() : Status::FileError(ELOOP));
+}
+
 TEST_F(PlatformTest, TheWorkingFolderFollowsChangeFolder) {
   const Text folder = Folder() + u"/\u00C5ngstr\u00F6m";
   ASSERT_EQ(platform::CreateFolder(folder), Status());

@@ -6,9 +6,13 @@
 // windows.h first: the others need what it declares.
 // clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+#include <io.h>
 #include <ole2.h>
 #include <shlobj.h>
 // clang-format on
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -306,6 +310,87 @@ Status RemoveFile(TextView path) {
   return error == ERROR_SUCCESS ? Status() : Status::FileError(ErrnoOf(error));
 }
 
+namespace {
+
+// The name a handle's file has once every link on the way is followed, in
+// its plain form: "C:\...", or "\\server\share\..." for a share.
+bool FinalPath(HANDLE handle, std::wstring* path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return false;
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      break;
+    }
+    buffer.resize(n);
+  }
+  constexpr std::wstring_view kLong = L"\\\\?\\";
+  constexpr std::wstring_view kShare = L"\\\\?\\UNC\\";
+  if (buffer.starts_with(kShare)) {
+    *path = L"\\\\" + buffer.substr(kShare.size());
+  } else if (buffer.starts_with(kLong)) {
+    *path = buffer.substr(kLong.size());
+  } else {
+    *path = buffer;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status ResolveLinks(TextView path, Text* file) {
+  // Opened for no access at all: only its name is wanted.
+  const HANDLE handle = CreateFileW(NativePath(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  std::wstring final_path;
+  const bool followed = handle != INVALID_HANDLE_VALUE && FinalPath(handle, &final_path);
+  if (handle != INVALID_HANDLE_VALUE) static_cast<void>(CloseHandle(handle));  // only read from
+  // Nothing there, or a link whose target is missing: the path itself.
+  *file = followed ? PortablePath(final_path) : Text(path);
+  return Status();
+}
+
+Status CreateNewFile(TextView path, TextView, std::FILE** file) {
+  const std::wstring native = NativePath(path);
+  const HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Status::FileError(ErrnoOf(GetLastError()));
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd == -1) {
+    static_cast<void>(CloseHandle(handle));          // nothing was written to it
+    static_cast<void>(DeleteFileW(native.c_str()));  // it is this call's own, and empty
+    return Status::FileError(EMFILE);
+  }
+  *file = _fdopen(fd, "wb");
+  if (*file != nullptr) return Status();
+  const int error = errno;
+  static_cast<void>(_close(fd));  // as above
+  static_cast<void>(DeleteFileW(native.c_str()));
+  return Status::FileError(error);
+}
+
+uint32_t ProcessId() { return GetCurrentProcessId(); }
+
+uint64_t RandomNumber() {
+  uint64_t number = 0;
+  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&number), sizeof number,
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0) {
+    return number;
+  }
+  // Without the system's generator, the performance counter, mixed, differs
+  // from run to run all the same.
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  number = static_cast<uint64_t>(counter.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 40);
+  number ^= number >> 33;
+  number *= 0xff51afd7ed558ccdull;
+  return number ^ (number >> 33);
+}
+
 Status ListFolder(TextView folder, std::vector<Text>* names) {
   WIN32_FIND_DATAW entry;
   const HANDLE listing = FindFirstFileW((NativePath(folder) + L"\\*").c_str(), &entry);
@@ -383,6 +468,54 @@ Status TruncateFile(FileHandle file, int64_t size) {
 
 Status CloseFile(FileHandle file) {
   if (CloseHandle(reinterpret_cast<HANDLE>(file))) return Status();
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
+
+namespace {
+
+// The byte that the lock takes: far beyond the end of any real file, so
+// that nobody's reading or writing of the file ever meets it.
+constexpr int64_t kLockedByte = int64_t{1} << 62;
+
+}  // namespace
+
+Status OpenForLocking(TextView path, FileHandle* file) {
+  const std::wstring native = NativePath(path);
+  if (IsFolder(native)) return Status::FileError(EISDIR);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD error = WhileBusy([&] {
+    handle = CreateFileW(native.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (error != ERROR_SUCCESS) return Status::FileError(ErrnoOf(error));
+  *file = reinterpret_cast<FileHandle>(handle);
+  return Status();
+}
+
+Status TryLockFile(FileHandle file, bool* taken) {
+  OVERLAPPED at = At(kLockedByte);
+  *taken = LockFileEx(reinterpret_cast<HANDLE>(file),
+                      LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+  if (*taken) return Status();
+  const DWORD error = GetLastError();
+  return error == ERROR_LOCK_VIOLATION ? Status() : Status::FileError(ErrnoOf(error));
+}
+
+Status LockFile(FileHandle file) {
+  // The file is not opened for overlapped use: the call returns once the
+  // lock is taken.
+  OVERLAPPED at = At(kLockedByte);
+  if (LockFileEx(reinterpret_cast<HANDLE>(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    return Status();
+  }
+  return Status::FileError(ErrnoOf(GetLastError()));
+}
+
+Status UnlockFile(FileHandle file) {
+  OVERLAPPED at = At(kLockedByte);
+  if (UnlockFileEx(reinterpret_cast<HANDLE>(file), 0, 1, 0, &at)) return Status();
   return Status::FileError(ErrnoOf(GetLastError()));
 }
 

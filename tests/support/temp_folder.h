@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -37,6 +38,15 @@ class TempFolderTest : public ::testing::Test {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+  }
+  // The names in the folder, or in its `folder`: what a test must find
+  // there and nothing else (no temporary file left behind, say).
+  std::set<std::string> Names(const std::string& folder = "") const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
 
   std::filesystem::path dir_;

@@ -4,7 +4,8 @@ virus scanner or the search indexer does for a moment: a helper program
 (kelvara-hold-file, tests/windows/hold_file.cc) holds the reference page
 open without sharing its deletion, or the keyword file without sharing it
 at all. It takes hold before the run and lets go a set time after the run
-has come to that file (the page's temporary file, or the logo, appears):
+has come to that file (a temporary page, whose name is the run's own, or
+the logo appears):
 after 300 ms, which the program's waits of up to 2 s outlast, or after 5 s,
 which they do not. Under Wine.
 
@@ -24,14 +25,14 @@ from wine_paths import windows_path
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "tests"))
 from whole_program_test import (  # noqa: E402
-    DOC, KEYWORDS, LOGO, OLD_PAGE, PAGE, PAGE_TMP, problem_lines, read)
+    DOC, KEYWORDS, LOGO, OLD_PAGE, PAGE, problem_lines, read)
 
 PROGRAM = None
 HOLD_FILE = None
 # (the file held, shared with whom, the file whose appearance shows that
 # the run has come to it, and what a run that gives up on it reports.)
 HOLDS = [
-    (PAGE, "read-write", PAGE_TMP,
+    (PAGE, "read-write", os.path.join(DOC, "kelvara-docs-commands.html.*.tmp"),
      "cannot replace the reference page '%s': Permission denied; the previous page was left "
      "as it was"),
     (KEYWORDS, "none", LOGO,

@@ -5,9 +5,10 @@
 //
 // opens PATH for reading, sharing it with other readers and writers
 // (SHARING "read-write") or with nobody ("none"), never with deletion or a
-// move; prints "held"; waits until the file UNTIL exists (at most a
-// minute); holds PATH that many milliseconds longer, then closes it and
-// prints "released". Exit status 0, or 1 with a line on standard error.
+// move; prints "held"; waits until a file UNTIL exists (a name, or a
+// pattern with "*" and "?"; at most a minute); holds PATH that many
+// milliseconds longer, then closes it and prints "released". Exit status 0,
+// or 1 with a line on standard error.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -32,7 +33,13 @@ int Fail(const char* what) {
   return 1;
 }
 
-bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const wchar_t* pattern) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
 
 }  // namespace
 
