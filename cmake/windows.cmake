@@ -135,6 +135,12 @@ function(kelvara_windows_tests)
            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
                    ${top}/tests/windows/busy_file_test.py $<TARGET_FILE:kelvara-docs>
                    $<TARGET_FILE:kelvara-hold-file>)
+  # Two runs on one BlitzMax folder at once, the first stopped while it
+  # holds the folder's lock; a reference page that is a link.
+  add_test(NAME windows_outputs
+           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
+                   ${top}/tests/windows/outputs_test.py $<TARGET_FILE:kelvara-docs>
+                   $<TARGET_FILE:kelvara-hold-file>)
   add_test(NAME windows_refused_certificate
            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
                    ${whole_job} --only RefusedWikiTest ${programs})
@@ -166,8 +172,8 @@ function(kelvara_windows_tests)
     list(APPEND keepalive_tests windows_https_keepalive_${server})
   endforeach()
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
-                       windows_https windows_refused_certificate windows_busy_file windows_ipv6
-                       windows_address_race windows_proxy windows_registry_proxy
+                       windows_https windows_refused_certificate windows_busy_file windows_outputs
+                       windows_ipv6 windows_address_race windows_proxy windows_registry_proxy
                        ${keepalive_tests}
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources

@@ -141,26 +141,27 @@ bool MakeLink(const fs::path& target, const fs::path& link) {
 }
 
 // Whatever is at a new file's name, even a link that points nowhere, is
-// never opened, followed or changed.
+// never opened, followed or changed. (Links where this process may make
+// them: not under Wine.)
 TEST_F(PlatformTest, CreateNewFileTakesOnlyAFreeName) {
   Write(Folder() + u"/page.html", "a page");
   ASSERT_EQ(platform::CreateFolder(Folder() + u"/outside"), Status());
   Write(Folder() + u"/outside/secret.html", "not to be touched");
   ASSERT_EQ(platform::CreateFolder(Folder() + u"/folder.tmp"), Status());
-  if (!MakeLink(dir_ / "outside" / "secret.html", dir_ / "to-file.tmp") ||
-      !MakeLink(dir_ / "outside" / "planted.html", dir_ / "nowhere.tmp")) {
-    GTEST_SKIP() << "this process may not make links";
-  }
-  for (const char16_t* taken : {u"/page.html", u"/folder.tmp", u"/to-file.tmp", u"/nowhere.tmp"}) {
+  std::vector<Text> taken = {u"/page.html", u"/folder.tmp"};
+  const bool links = MakeLink(dir_ / "outside" / "secret.html", dir_ / "to-file.tmp") &&
+                     MakeLink(dir_ / "outside" / "planted.html", dir_ / "nowhere.tmp");
+  if (links) taken.insert(taken.end(), {u"/to-file.tmp", u"/nowhere.tmp"});
+  for (const Text& name : taken) {
     std::FILE* file = nullptr;
-    EXPECT_EQ(platform::CreateNewFile(Folder() + taken, u"", &file), Status::FileError(EEXIST))
-        << BytesFromText(taken);
+    EXPECT_EQ(platform::CreateNewFile(Folder() + name, u"", &file), Status::FileError(EEXIST))
+        << BytesFromText(name);
     EXPECT_EQ(file, nullptr);
   }
   EXPECT_EQ(Read(Folder() + u"/page.html"), "a page");
   EXPECT_EQ(Read(Folder() + u"/outside/secret.html"), "not to be touched");
   EXPECT_FALSE(fs::exists(dir_ / "outside" / "planted.html"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "nowhere.tmp"));
+  EXPECT_EQ(fs::is_symlink(dir_ / "nowhere.tmp"), links);
 
   std::FILE* file = nullptr;
   ASSERT_EQ(platform::CreateNewFile(Folder() + u"/\u00E9t\u00E9.tmp", u"", &file), Status());
