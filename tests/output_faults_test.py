@@ -15,6 +15,9 @@ that private network and mount namespace, where they may mount:
   page has room for a part of the new lines only), so every output fails:
   each stays byte for byte, one line each on standard error, exit status 1,
   no temporary file.
+- A lock that cannot be had (strace fails its calls): where the file system
+  keeps no locks the run writes all the same and says so; a maxide.exe that
+  cannot be opened changes nothing, with one line.
 - A killed run: strace sends the program SIGKILL as it enters a chosen
   system call of the output phase (right after "Generating HTML..", amid
   the page, before the page's move, before the logo, amid the logo, before
@@ -67,6 +70,9 @@ WAITING = "kelvara-docs: another run is writing the outputs in '%s'; waiting up 
           "for it to finish"
 GIVING_UP = "kelvara-docs: another run was still writing the outputs in '%s' after 60 seconds; " \
             "nothing was changed"
+# The end of the transcript of a run that wrote nothing: no claim of
+# completion.
+NOTHING_WRITTEN = b"Generating HTML..\r\n\r\n" + b"#" * 39 + b"\r\nExiting in 5 seconds..\r\n"
 
 
 def write(path, data):
@@ -229,6 +235,34 @@ class OutputFaultsTest(Outputs):
         self.assertEqual(full.outputs, OLD_OUTPUTS)
         self.assertEqual(full.doc_files, ["commands.html", "logo.png"])
 
+    def test_a_lock_that_cannot_be_had(self):
+        """A file system that keeps no locks is written all the same, with a
+        note; a maxide.exe that cannot be opened changes nothing."""
+        cases = [
+            ("no locks there", lambda maxide: ["-e", "trace=flock", "-e",
+                                               "inject=flock:error=ENOLCK"],
+             0, "kelvara-docs: cannot lock '%s': No locks available; the outputs are written "
+                "without keeping other runs out", "new"),
+            ("maxide.exe refused", lambda maxide: ["-e", "trace=openat", "-P", maxide, "-e",
+                                                   "inject=openat:error=EACCES"],
+             1, "kelvara-docs: cannot lock '%s': Permission denied; other runs could not be "
+                "kept out, so nothing was changed", "old"),
+        ]
+        for n, (case, strace, status, line, outputs) in enumerate(cases):
+            with self.subTest(case):
+                blitzmax = self.folder(f"unlocked{n}")
+                maxide = os.path.join(blitzmax, "maxide.exe")
+                done = run(blitzmax, strace(maxide))
+                self.assertEqual((done.status, done.problems), (status, [line % maxide]))
+                self.assertEqual(done.doc_files, ["commands.html", "logo.png"])
+                if outputs == "new":
+                    self.assertIn(b"PROCESS COMPLETE!", done.stdout)
+                    self.assertEqual(done.outputs, {PAGE: self.new[PAGE], LOGO: self.new[LOGO],
+                                                    KEYWORDS: OLD_KEYWORDS + self.lines})
+                else:
+                    self.assertTrue(done.stdout.endswith(NOTHING_WRITTEN), done.stdout[-200:])
+                    self.assertEqual(done.outputs, OLD_OUTPUTS)
+
     def test_a_killed_run_leaves_each_output_old_or_new(self):
         page_tmp = lambda path: is_temporary(os.path.basename(path), "commands.html")
         logo_tmp = lambda path: is_temporary(os.path.basename(path), "logo.png")
@@ -341,8 +375,7 @@ class GiveUpTest(HeldRuns):
         second = Run(start(blitzmax), blitzmax)
         self.assertEqual(second.status, 1)
         self.assertEqual(second.problems, [WAITING % blitzmax, GIVING_UP % blitzmax])
-        closing = b"Generating HTML..\r\n\r\n" + b"#" * 39 + b"\r\nExiting in 5 seconds..\r\n"
-        self.assertTrue(second.stdout.endswith(closing), second.stdout[-200:])
+        self.assertTrue(second.stdout.endswith(NOTHING_WRITTEN), second.stdout[-200:])
         # Nothing of the second run's: the old outputs and the first run's
         # temporary page, which it still writes.
         self.assertEqual(second.outputs, OLD_OUTPUTS)

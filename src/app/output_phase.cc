@@ -18,10 +18,18 @@
 namespace kelvara {
 namespace {
 
+// Whether `failure` says that the file system keeps no locks (some network
+// shares): no run can keep another out there.
+bool NoLocksThere(const Status& failure) {
+  const int error = failure.error_number();
+  return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
 // Takes the lock that keeps other runs out of the folder's outputs, on the
 // one file the folder must hold: a lock that blocks nobody's use of the
 // file and leaves no file of its own. False, with the problem reported,
-// when the run may not write.
+// when the run may not write; a folder where no lock can be had is written
+// all the same, with a note that says so.
 bool LockOutputs(const InstallPaths& paths, Problems& problems, std::unique_ptr<FileLock>* lock) {
   const std::string folder = "'" + Utf8FromText(NormalizePath(paths.install_dir, true)) + "'";
   const std::string seconds = std::to_string(kOutputLockPatience.count());
@@ -33,6 +41,12 @@ bool LockOutputs(const InstallPaths& paths, Problems& problems, std::unique_ptr<
       },
       lock);
   if (taken.ok()) return true;
+  const std::string maxide = "'" + Utf8FromText(ReplaceAll(paths.maxide, u"\\", u"/")) + "'";
+  if (NoLocksThere(taken)) {
+    ReportNote("cannot lock " + maxide + ": " + taken.Reason() +
+               "; the outputs are written without keeping other runs out");
+    return true;
+  }
   if (taken.error_number() == ETIMEDOUT) {
     problems.Report("another run was still writing the outputs in " + folder + " after " + seconds +
                     " seconds; nothing was changed");

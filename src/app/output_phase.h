@@ -19,8 +19,10 @@ inline constexpr std::chrono::seconds kOutputLockPatience{60};
 // engine's doc folder, writes the reference page, copies the logo beside it
 // and appends the keywords, in that order. While another run holds the
 // lock, it says so once on standard error and waits for up to
-// kOutputLockPatience. What fails is reported to `problems`. False when it
-// changed nothing because it could not have the lock (reported, one line).
+// kOutputLockPatience; where the file system keeps no locks, it writes
+// without, with a note. What fails is reported to `problems`. False when
+// it changed nothing because it could not have the lock (reported, one
+// line).
 bool WriteOutputs(const InstallPaths& paths, const CommandList& command_list, Problems& problems);
 
 }  // namespace kelvara

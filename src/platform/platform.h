@@ -138,7 +138,9 @@ Status CloseFile(FileHandle file);
 // programs may go on reading, writing, moving and deleting it). Windows:
 // folders cannot be locked (EISDIR), and a busy file is waited out.
 Status OpenForLocking(TextView path, FileHandle* file);
-// Takes the lock when nobody holds it: `*taken` says whether it did.
+// Takes the lock when nobody holds it: `*taken` says whether it did. A file
+// system that keeps no locks, or none on this file, fails with ENOLCK,
+// ENOTSUP or ENOSYS.
 Status TryLockFile(FileHandle file, bool* taken);
 // Takes the lock, waiting in the system for as long as another holds it.
 Status LockFile(FileHandle file);

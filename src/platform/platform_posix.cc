@@ -303,7 +303,10 @@ Status TryLockFile(FileHandle file, bool* taken) {
     result = flock(static_cast<int>(file), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   *taken = result == 0;
-  return result == 0 || errno == EWOULDBLOCK ? Status() : Status::FileError(errno);
+  if (result == 0 || errno == EWOULDBLOCK) return Status();
+  // NFS locks through flock only files open for writing, and says so as of
+  // a wrong descriptor: to the caller, a file it cannot lock.
+  return Status::FileError(errno == EBADF ? ENOLCK : errno);
 }
 
 Status LockFile(FileHandle file) {

@@ -64,6 +64,8 @@ int ErrnoOf(DWORD error) {
     case ERROR_NOT_SAME_DEVICE: return EXDEV;
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_NOT_SUPPORTED: return ENOTSUP;
+    case ERROR_INVALID_FUNCTION: return ENOSYS;
     default: return EIO;
   }
 }
