@@ -119,15 +119,21 @@ def start(blitzmax, strace=(), binary=None):
     strace follows the program's main thread alone, which runs the output
     phase, so that a call's place counts that thread's calls only."""
     command = [binary or BINARY]
+    environment = dict(os.environ)
     if strace:
-        command = ["strace", "-qq", "-o", "/dev/null", *strace, "--", *command]
+        log = [] if "-o" in strace else ["-o", "/dev/null"]
+        command = ["strace", "-qq", *log, *strace, "--", *command]
+        # A sanitizer build's leak check cannot work under a tracer: the
+        # runs without strace look for leaks.
+        environment["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     # The chooser's answer, waiting in a pipe that is closed behind it.
     answer, answering = os.pipe()
     os.write(answering, blitzmax.encode() + b"\n")
     os.close(answering)
     try:
         return subprocess.Popen(command, stdin=answer, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+                                stderr=subprocess.PIPE, env=environment)
     finally:
         os.close(answer)
 
