@@ -191,8 +191,10 @@ HttpClient::Kept HttpClient::TakeKept(TextView host) {
       if (kept_[i].host != host) continue;
       Kept kept = std::move(kept_[i]);
       kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
-      // One the server has closed meanwhile is dropped; an older one may do.
-      if (kept.connection->Connected()) {
+      // One that the server has closed meanwhile, or that holds bytes no
+      // request asked for (a stray line end, a second answer, a goodbye), is
+      // dropped: its next answer could be any of them. An older one may do.
+      if (kept.connection->Idle()) {
         taken = std::move(kept);
       } else {
         closed.push_back(std::move(kept.connection));

@@ -109,9 +109,12 @@ class HttpExchange {
 // TLS, and from then on only over TLS, with HTTP/1.1 requests that ask for
 // gzip (HttpsRequestBytes) over kept connections: a connection whose
 // response was complete and may carry the next one is kept for the next
-// page (at most kMostKept of them), and a kept connection that the server
-// has closed in the meantime is replaced by a new one, the request sent
-// again once, which counts as no retry. The client connects through its
+// page (at most kMostKept of them). A kept connection carries a request
+// only while it is open with nothing to read (no byte waits on the socket
+// or in TLS's buffers); any other is closed and a new one made, which
+// counts as no retry and waits for nothing. One that the server closes as
+// the request goes out (no byte of an answer came) is replaced the same
+// way, the request sent again once. The client connects through its
 // Connector (directly, or through the proxy the settings name: plain HTTP
 // then asks with the page's whole address, HTTPS goes through a tunnel,
 // which is kept like any HTTPS connection) and sends each request in one
@@ -176,8 +179,9 @@ class HttpClient {
   // with the reason in `*page`, when none could be made. `page->via` names
   // the proxy either way.
   bool Connect(TextView host, bool secure, FetchedPage* page, Connector::Link* link);
-  // A kept connection to `host` that the server has not closed yet; none
-  // (no connection) when there is none.
+  // A kept connection to `host` that is open with nothing to read
+  // (Connection::Idle); none (no connection) when there is none. The others
+  // kept for the host that are not are closed on the way, without a wait.
   Kept TakeKept(TextView host);
   void Keep(Kept kept);
   bool IsSecure(TextView host);

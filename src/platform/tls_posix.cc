@@ -130,6 +130,12 @@ class OpenSslSession : public TlsSession {
   bool Connected() override {
     return !ended_ && (SSL_has_pending(ssl_) == 1 || socket_->Connected());
   }
+  // SSL_has_pending: bytes of records read ahead and not yet taken;
+  // SSL_pending: bytes of a record decrypted and not yet read.
+  bool Idle() override {
+    return !ended_ && !closed_ && SSL_pending(ssl_) == 0 && SSL_has_pending(ssl_) == 0 &&
+           socket_->Idle();
+  }
   SocketFailure LastFailure() const override { return failure_; }
 
   void Close() override {

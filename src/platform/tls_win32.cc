@@ -193,6 +193,12 @@ class SchannelSession : public TlsSession {
   bool Connected() override {
     return !ended_ && (plain_at_ < plain_.size() || !received_.empty() || socket_->Connected());
   }
+  // Neither decrypted bytes not yet read nor received ones not yet
+  // decrypted.
+  bool Idle() override {
+    return !ended_ && !closed_ && plain_at_ == plain_.size() && received_.empty() &&
+           socket_->Idle();
+  }
   SocketFailure LastFailure() const override { return failure_; }
 
   void Close() override {
