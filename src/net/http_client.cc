@@ -77,9 +77,10 @@ std::string HttpsRequestBytes(TextView host, TextView target) {
 }
 
 HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
-                           BodyForm form, ResponseMode mode)
+                           BodyForm form, ResponseMode mode, SpeedLimit speed_limit)
     : connection_(std::move(connection)),
       reader_(max_body_bytes, form, mode),
+      slow_(speed_limit, SlowAnswerCheck::Clock::now()),
       buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
 HttpExchange::~HttpExchange() {
@@ -105,6 +106,13 @@ bool HttpExchange::Receive() {
   }
   received_any_ = true;
   if (!reader_.Take(std::string_view(buffer_.get(), static_cast<size_t>(n)))) {
+    End();
+    return false;
+  }
+  // Each receive came within the receive time-out; the answer as a whole
+  // may still drip.
+  if (slow_.TooSlow(SlowAnswerCheck::Clock::now(), static_cast<size_t>(n))) {
+    failure_ = Status::TooSlow();
     End();
     return false;
   }
@@ -224,8 +232,8 @@ std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> c
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
   connection->Send(request.data(), static_cast<int64_t>(request.size())).IgnoreError();
-  auto exchange =
-      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode);
+  auto exchange = std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes,
+                                                 form, mode, options_.speed_limit);
   exchange->ReadHead();
   return exchange;
 }
