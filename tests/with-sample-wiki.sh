@@ -20,9 +20,11 @@
 # untrusted; "none" leaves 443 closed), port 80 answers every request with
 # 301 to the same address on https://, and the tests' CA is the only root
 # the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
-# certificates good, self-signed, wrong-name, expired and untrusted, and
-# port 8448 with the good one over TLS 1.0 and 1.1 only, for the tests of
-# the TLS layer; their "/lines" is the numbers 1 to 100000, one a line. On
+# certificates good, self-signed, wrong-name, expired and untrusted, port
+# 8448 with the good one over TLS 1.0 and 1.1 only, and port 8449 with
+# dns-address, for the tests of the TLS layer; their "/lines" is the
+# numbers 1 to 100000, one a line, and their "/sni" the server name the
+# client sent (SNI), or an empty line for none. On
 # 443, the titles RedirectAgain, ToOtherHost and ToPlainHttp answer with
 # redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
@@ -52,7 +54,7 @@
 #   --proxy              Debian's tinyproxy on 127.0.0.1:3128, which alone
 #                        resolves the wiki's name: the command's does not
 #                        resolve unless --resolves-to says otherwise. It
-#                        opens tunnels to ports 443 and 8443 to 8448 only;
+#                        opens tunnels to ports 443 and 8443 to 8449 only;
 #                        its log is tinyproxy.log
 #   --proxy-user U:P     the proxy wants Basic credentials, user U, password P
 #                        (tinyproxy takes letters, digits, "-", "." and "_")
@@ -160,17 +162,22 @@ $(certificate "$https")
     listen $bracketed:80;
     return 301 https://\$host\$request_uri;
   }"
-  port=8443
-  for cert in good self-signed wrong-name expired untrusted; do
+  test_port() {  # PORT CERT
     servers+="
   server {
-    listen 127.0.0.1:$port ssl;
-$(certificate "$cert")
+    listen 127.0.0.1:$1 ssl;
+$(certificate "$2")
     location / { return 200 \"ok\\n\"; }
     location = /lines { alias $tls/lines.txt; }
+    location = /sni { return 200 \"\$ssl_server_name\\n\"; }
   }"
+  }
+  port=8443
+  for cert in good self-signed wrong-name expired untrusted; do
+    test_port $port "$cert"
     port=$((port + 1))
   done
+  test_port 8449 dns-address
   servers+="
   server {
     listen 127.0.0.1:8448 ssl;
@@ -204,7 +211,7 @@ fi
 if [ -n "$proxy" ]; then
   {
     printf 'Port 3128\nListen 127.0.0.1\nTimeout 60\nMaxClients 32\n'
-    printf 'ConnectPort %s\n' 443 8443 8444 8445 8446 8447 8448
+    printf 'ConnectPort %s\n' 443 8443 8444 8445 8446 8447 8448 8449
     printf 'LogFile "%s/tinyproxy.log"\nLogLevel Connect\n' "$run"
     printf 'PidFile "%s/tinyproxy.pid"\n' "$run"
     if [ -n "$proxy_user" ]; then

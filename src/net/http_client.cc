@@ -35,7 +35,9 @@ std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, Te
   std::string_view authority = rest.substr(0, slash);
   std::string_view target = rest.substr(slash);
   target = target.substr(0, target.find('#'));
-  const size_t colon = authority.find(':');
+  // The port follows the host, an IPv6 address in brackets with colons of
+  // its own.
+  const size_t colon = authority.find(':', authority.starts_with('[') ? authority.find(']') : 0);
   if (colon != std::string_view::npos) {
     if (authority.substr(colon + 1) != "443") return std::nullopt;
     authority = authority.substr(0, colon);

@@ -49,6 +49,25 @@ TEST(HttpsUpgradeTargetTest, OnlyARedirectToHttpsOnTheSameHost) {
   }
 }
 
+// A host written as an address: IPv6 in brackets, with or without a port.
+TEST(HttpsUpgradeTargetTest, AHostWrittenAsAnAddress) {
+  const std::tuple<const char16_t*, std::string, std::optional<Text>> cases[] = {
+      {u"[::1]", "https://[::1]/x", u"/x"},
+      {u"[::1]", "https://[::1]:443/x", u"/x"},
+      {u"[2001:db8::1]", "https://[2001:DB8::1]:443/x", u"/x"},
+      {u"[::1]", "https://[::1]:8443/x", std::nullopt},
+      {u"[::1]", "https://[::1]:/x", std::nullopt},
+      {u"[::1]", "https://[::2]/x", std::nullopt},
+      {u"[::1]", "https://[::1/x", std::nullopt},
+      {u"[::1]", "https://::1/x", std::nullopt},
+      {u"127.0.0.1", "https://127.0.0.1:443/x", u"/x"},
+      {u"127.0.0.1", "https://127.0.0.1:80/x", std::nullopt},
+  };
+  for (const auto& [host, location, target] : cases) {
+    EXPECT_EQ(HttpsUpgradeTarget(301, location, host), target) << location;
+  }
+}
+
 TEST(RequestBytesTest, PlainAndHttpsRequests) {
   // The plain request is the HTTP/1.0 one, byte for byte; the HTTPS one
   // keeps its connection and asks for gzip.
