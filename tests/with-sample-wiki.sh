@@ -5,6 +5,7 @@
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
 #                             [--https CERT] [--fail first|always] [--gzip]
 #                             [--gzip-static] [--keepalive-requests N] [--answers FORM]
+#                             [--hang-up TITLE]
 #                             [--listen ADDRESS] [--resolves-to "ADDRESS..."]
 #                             [--silent ADDRESS]
 #                             [--proxy [--proxy-user USER:PASSWORD]] COMMAND...
@@ -36,8 +37,10 @@
 # --keepalive-requests N has nginx close a kept connection after its Nth
 # request (nginx's default is 1000).
 # --answers serves the wiki with tests/delay_server.py answering in the form
-# FORM (length, http10 or close-after-one; see there), over TLS on 443 with
-# the certificate of --https, which it needs.
+# FORM (length, http10, close-after-one or a form that keeps connections;
+# see there), over TLS on 443 with the certificate of --https, which it
+# needs. --hang-up TITLE has tests/delay_server.py give the page TITLE no
+# answer, as HangUpCommand gets none (again for more pages).
 # The addresses and the proxy:
 #   --listen ADDRESS     the wiki listens on ADDRESS (an IP address, ::1 say)
 #                        instead of 127.0.0.1, and its name means that
@@ -70,6 +73,7 @@ https=""
 fail=()
 mediawiki=""
 answers=()
+hang_ups=()
 gzip=false
 gzip_static=false
 keepalive_requests=""
@@ -90,6 +94,7 @@ while :; do
     --gzip-static) gzip_static=true; shift ;;
     --keepalive-requests) keepalive_requests=$2; shift 2 ;;
     --answers) answers=(--answers "$2"); delay=${delay:-0}; shift 2 ;;
+    --hang-up) hang_ups+=(--hang-up "$2"); delay=${delay:-0}; shift 2 ;;
     --listen) listen_address=$2; shift 2 ;;
     --resolves-to) read -r -a resolves_to <<< "$2"; resolves_to+=(""); shift 2 ;;
     --silent) silent=$2; shift 2 ;;
@@ -202,7 +207,8 @@ if [ -n "$mediawiki" ]; then
   cp -a "$mediawiki" "$run/wiki"
   server=("$top/tests/mediawiki/serve.sh" "$run" "$run/wiki" "$host")
 elif [ -n "$delay" ]; then
-  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay" "${fail[@]}")
+  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay" "${fail[@]}"
+          "${hang_ups[@]}")
   if [ ${#answers[@]} -gt 0 ]; then server+=("${tls_server[@]}" "${answers[@]}"); fi
   if $gzip; then server+=(--gzip); fi
 else
