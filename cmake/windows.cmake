@@ -171,10 +171,20 @@ function(kelvara_windows_tests)
              COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py ${programs} ${server})
     list(APPEND keepalive_tests windows_https_keepalive_${server})
   endforeach()
+  # Servers that misbehave, through Schannel (tests/misbehaving_servers_test.py):
+  # a second answer nobody asked for, a stray CR LF, a body past its length,
+  # a head of 300 MB; the drip (three tries of a minute) on its own.
+  set(misbehaving ${python} ${top}/tests/misbehaving_servers_test.py --wine
+                  $<TARGET_FILE:kelvara-docs>)
+  add_test(NAME windows_misbehaving_servers
+           COMMAND ${misbehaving} unasked_answer stray_crlf long_body huge_head)
+  add_test(NAME windows_misbehaving_server_drip COMMAND ${misbehaving} drip)
+  set_tests_properties(windows_misbehaving_server_drip PROPERTIES LABELS long TIMEOUT 550)
   set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
                        windows_https windows_refused_certificate windows_busy_file windows_outputs
                        windows_ipv6 windows_address_race windows_proxy windows_registry_proxy
-                       ${keepalive_tests}
+                       ${keepalive_tests} windows_misbehaving_servers
+                       windows_misbehaving_server_drip
                        PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>

@@ -2,12 +2,15 @@
 // response reader in both of its forms, and checks them against the plain
 // line reading of a stream over the same bytes: the head skipped line by
 // line up to its first empty line, then every line read and joined. The
-// body kept in lines, read line by line, must give the same page text.
+// body kept in lines, read line by line, must give the same page text. A
+// head past the reader's bounds (its bytes, or its fields: the lines after
+// the first) fails the response, and only such a head.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "io/stream.h"
@@ -72,6 +75,23 @@ std::string PlainPage(const std::string& response, size_t* body_begin) {
   return JoinedLines(stream);
 }
 
+// The header fields of `head`: its ended lines (at LF or NUL, CRs dropped)
+// after the first, up to the first empty line.
+size_t HeadFields(std::string_view head) {
+  size_t lines = 0;
+  size_t length = 0;
+  for (const char c : head) {
+    if (c == '\n' || c == '\0') {
+      if (length == 0) break;
+      ++lines;
+      length = 0;
+    } else if (c != '\r') {
+      ++length;
+    }
+  }
+  return lines > 0 ? lines - 1 : 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -91,6 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   size_t body_begin = 0;
   const std::string whole = PlainPage(response, &body_begin);
+  const bool too_large =
+      body_begin > kelvara::kMaxHeadBytes ||
+      HeadFields(std::string_view(response).substr(0, body_begin)) > kelvara::kMaxHeadFields;
+  Check(lines.Failure() == reader.Failure());
+  Check(reader.Failure() ==
+        (too_large ? kelvara::Status::Response(kelvara::ResponseFailure::kHeadTooLarge)
+                   : kelvara::Status()));
+  if (too_large) {
+    Check(!reader.InBody() && reader.Page().empty() && !reader.Cut());
+    return 0;
+  }
   if (!reader.InBody()) {
     Check(reader.Page().empty() && whole.empty() && !reader.Cut());
     return 0;

@@ -6,13 +6,17 @@ pages/NAME.html, any other title is missing.html with status 404,
 HangUpCommand gets no answer).
 
     delay_server.py WIKI_DIR LOG_DIR DELAY_MS[-MAX_MS] [PORT] [--fail first|always]
-                    [--tls CERT] [--answers length|http10|close-after-one] [--gzip]
+                    [--tls CERT] [--answers FORM] [--gzip] [--hang-up TITLE]
 
 A delay "0-30" is drawn anew for each request. It appends each request's
 target to LOG_DIR/targets.log and keeps the most connections it had open at
 once in LOG_DIR/most-connections. The page EndlessPage streams for ever;
 a page HugeCommand followed by digits is a command page whose description
-is a paragraph of 15 MiB, made as it is sent.
+is a paragraph of 15 MiB, made as it is sent; HugeHeadPage answers with a
+head of 300 MB (Content-Encoding lines), and DripPage with a head and then
+one byte of its body every 5 seconds, until the client goes away. With
+--hang-up TITLE (again for more pages) the page TITLE gets no answer, as
+HangUpCommand does.
 With --fail first, the first request for each target fails, in one of four
 ways chosen by the target: 503, a reset connection, a hang-up before the
 status line, or 429 with "Retry-After: 1"; later requests are answered.
@@ -35,6 +39,13 @@ every request with a move (301) to the same address on https://.
                    client finds its connection closed before a status line.
                    A request that comes after the answer is logged and not
                    answered.
+The forms of a server that keeps its connections, answering each request
+on one (HTTP/1.1 with Content-Length) but misbehaving after each answer:
+  keep-unasked     sends a second answer nobody asked for ("STALE"), in a
+                   TLS record of its own, in the same TCP send;
+  keep-stray-crlf  sends a stray CR LF, in a TLS record of its own, in the
+                   same TCP send;
+  keep-long-body   sends bytes past the body's Content-Length with it.
 With --gzip a body goes gzipped (Content-Encoding: gzip) to a request whose
 Accept-Encoding names gzip.
 Beside targets.log (the requests answered as wiki pages), LOG_DIR/requests.log
@@ -66,6 +77,15 @@ ENDLESS_START = (b'<html><body><h1 class="firstHeading">EndlessPage</h1>\r\n'
                  b'<tr><td>A page that never ends.</td></tr></table>\r\n')
 ENDLESS_PART = b"<p>more and more text, <b>never</b> ending, line after line</p>\r\n" * 1000
 HUGE = "HugeCommand"
+HUGE_HEAD = "HugeHeadPage"
+HUGE_HEAD_BYTES = 300 * 1000 * 1000
+DRIP = "DripPage"
+DRIP_SECONDS = 5
+# The forms that keep their connections, and what each sends after an
+# answer: in a TLS record of its own, or with the answer.
+KEEP_FORMS = ("keep-unasked", "keep-stray-crlf", "keep-long-body")
+UNASKED = b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nSTALE"
+PAST_THE_LENGTH = b"<p>past the length</p>"
 HUGE_LINE = b"a description that goes on and on and on, " * 24 + b"\r\n"
 HUGE_LINES = (15 << 20) // len(HUGE_LINE)
 
@@ -119,8 +139,9 @@ def accepted_encodings(head):
 
 class Wiki:
     def __init__(self, root, log_dir, delay, fail=None, tls=None, form="length",
-                 gzip_bodies=False):
+                 gzip_bodies=False, hang_ups=()):
         self.root = root
+        self.hang_ups = {HANG_UP, *hang_ups}
         self.fail = fail
         self.tls = tls
         self.form = form
@@ -178,7 +199,7 @@ class Wiki:
 
     def head(self, status, body, coding):
         """A page's head in the server's form of answer."""
-        version = "HTTP/1.1" if self.form == "close-after-one" else "HTTP/1.0"
+        version = "HTTP/1.1" if self.keeps_connections() else "HTTP/1.0"
         lines = [f"{version} {status}", "Content-Type: text/html"]
         if coding:
             lines.append(f"Content-Encoding: {coding}")
@@ -186,10 +207,46 @@ class Wiki:
             lines.append(f"Content-Length: {len(body)}")
         return ("\r\n".join(lines) + "\r\n\r\n").encode()
 
+    def keeps_connections(self):
+        """Whether an answer offers to keep its connection (HTTP/1.1)."""
+        return self.form == "close-after-one" or self.form in KEEP_FORMS
+
+    def send_answer(self, client, answer):
+        """Sends an answer, and what the form sends after it."""
+        if self.form == "keep-unasked":
+            self.send_records(client, [answer, UNASKED])
+        elif self.form == "keep-stray-crlf":
+            self.send_records(client, [answer, b"\r\n"])
+        elif self.form == "keep-long-body":
+            client.sendall(answer + PAST_THE_LENGTH)
+        else:
+            client.sendall(answer)
+
+    @staticmethod
+    def send_records(client, parts):
+        """Sends each part with a write of its own (over TLS, records of its
+        own), all in one TCP send: the socket is corked until the last."""
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 1)
+        for part in parts:
+            client.sendall(part)
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_CORK, 0)
+
     def answer(self, client, title, gzip_asked):
         """Answers the page; False when it gets no answer (a hang-up)."""
-        if title == HANG_UP:
+        if title in self.hang_ups:
             return False
+        if title == HUGE_HEAD:
+            client.sendall(b"HTTP/1.1 200 OK\r\n")
+            lines = b"Content-Encoding: gzip\r\n" * 2730
+            for _ in range(HUGE_HEAD_BYTES // len(lines)):
+                client.sendall(lines)
+            client.sendall(b"\r\n")
+            return True
+        if title == DRIP:
+            client.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")
+            while True:
+                time.sleep(DRIP_SECONDS)
+                client.sendall(b"x")
         if title.startswith(HUGE) and title[len(HUGE):].isdigit():
             client.sendall(b"HTTP/1.0 200 OK\r\n\r\n")
             for part in huge_page(title):
@@ -209,7 +266,7 @@ class Wiki:
         coding = "gzip" if self.gzip_bodies and gzip_asked else None
         if coding:
             body = gzip.compress(body, mtime=0)
-        client.sendall(self.head(status, body, coding) + body)
+        self.send_answer(client, self.head(status, body, coding) + body)
         return True
 
     def move_to_https(self, client, head, target):
@@ -236,20 +293,25 @@ class Wiki:
         try:
             if self.tls and port == 443:
                 client = self.tls.wrap_socket(client, server_side=True)
-            head = read_head(client)
-            if head is None:
-                return
-            self.note_request(port, serial, "fresh", head)
-            target = request_target(head)
-            if self.tls and port != 443:
-                self.move_to_https(client, head, target)
-                return
-            tries = self.record(target)
-            time.sleep(random.uniform(*self.delay))
-            if self.fails(client, target, tries):
-                return
-            title = target.partition("?title=")[2] if target.startswith("/wiki/index.php?") else ""
-            answered = self.answer(client, title, "gzip" in accepted_encodings(head))
+            while True:
+                head = read_head(client)
+                if head is None:
+                    return
+                self.note_request(port, serial, "fresh", head)
+                target = request_target(head)
+                if self.tls and port != 443:
+                    self.move_to_https(client, head, target)
+                    return
+                tries = self.record(target)
+                time.sleep(random.uniform(*self.delay))
+                if self.fails(client, target, tries):
+                    return
+                title = (target.partition("?title=")[2]
+                         if target.startswith("/wiki/index.php?") else "")
+                answered = self.answer(client, title, "gzip" in accepted_encodings(head))
+                # A kept connection waits for its next request.
+                if not answered or self.form not in KEEP_FORMS:
+                    break
             if answered and self.form == "close-after-one":
                 at_once = serial % 2 == 1
                 if at_once:
@@ -300,15 +362,17 @@ def main():
     parser.add_argument("port", type=int, nargs="?", default=80)
     parser.add_argument("--fail", choices=["first", "always"])
     parser.add_argument("--tls", metavar="CERT")
-    parser.add_argument("--answers", choices=["length", "http10", "close-after-one"],
+    parser.add_argument("--answers", choices=["length", "http10", "close-after-one", *KEEP_FORMS],
                         default="length")
     parser.add_argument("--gzip", action="store_true")
+    parser.add_argument("--hang-up", action="append", default=[], metavar="TITLE")
     args = parser.parse_args()
     tls = None
     if args.tls:
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.load_cert_chain(args.tls + ".pem", args.tls + ".key")
-    wiki = Wiki(args.root, args.log_dir, args.delay, args.fail, tls, args.answers, args.gzip)
+    wiki = Wiki(args.root, args.log_dir, args.delay, args.fail, tls, args.answers, args.gzip,
+                args.hang_up)
     ports = [80, 443] if tls else [args.port]
     # Both listen before either answers: whoever waits for port 80 finds 443 too.
     listeners = [(listen(port), port) for port in ports]

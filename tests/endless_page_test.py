@@ -12,16 +12,16 @@ inside a private network namespace.
 import json
 import os
 import resource
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
+import served_run
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = None
-ENDLESS_LINK = b'<li><a href="/wiki/index.php?title=EndlessPage" title="EndlessPage">EndlessPage</a></li>'
 PEAK_RSS_BOUND_MIB = 128
 
 
@@ -38,20 +38,12 @@ def inside(binary, blitzmax):
                       "stderr": stderr.decode("latin-1"), "seconds": elapsed, "peak_mib": peak}))
 
 
-def run_with_listed(root, binary, category, links):
+def run_with_listed(root, binary, category, titles):
     """Runs the tool on a fresh BlitzMax folder under `root` while a copy of
-    the sample wiki is served whose page `category` also lists `links`, with
-    tests/delay_server.py; what happened (as `inside` tells it) and the
-    BlitzMax folder."""
-    wiki = os.path.join(root, "wiki")
-    shutil.copytree(os.path.join(TOP, "sample-wiki"), wiki)
-    listing = os.path.join(wiki, "pages", f"Category:{category}.html")
-    with open(listing, "rb") as f:
-        page = f.read()
-    if b"</ul>" not in page:
-        raise AssertionError(f"{listing} has no list to add links to")
-    with open(listing, "wb") as f:
-        f.write(page.replace(b"</ul>", links + b"</ul>", 1))
+    the sample wiki is served whose page `category` also lists the pages
+    `titles`, with tests/delay_server.py; what happened (as `inside` tells
+    it) and the BlitzMax folder."""
+    wiki = served_run.listed_wiki(root, category, titles)
     blitzmax = os.path.join(root, "BlitzMax")
     subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), blitzmax], check=True)
     result = subprocess.run(
@@ -64,7 +56,7 @@ def run_with_listed(root, binary, category, links):
 class EndlessPageTest(unittest.TestCase):
     def test_an_endless_page_is_cut_and_named(self):
         with tempfile.TemporaryDirectory() as root:
-            run, blitzmax = run_with_listed(root, BINARY, "Worlds", ENDLESS_LINK)
+            run, blitzmax = run_with_listed(root, BINARY, "Worlds", ["EndlessPage"])
             with open(os.path.join(blitzmax, "docs", "html", "Modules", "commands.txt"), "rb") as f:
                 keywords = f.read()
             with open(os.path.join(blitzmax, "mod", "kelvara.mod", "engine.mod", "doc",

@@ -33,6 +33,19 @@ add_test(NAME https_keepalive
                  $<TARGET_FILE:kelvara-docs>)
 set_tests_properties(https_keepalive PROPERTIES LABELS network)
 
+# Servers that misbehave, over TLS: a second answer nobody asked for, a
+# stray CR LF, a body past its length (each run the plain run byte for
+# byte), a head of 300 MB (the page fails at once). The drip, a byte every
+# 5 s, fails its page after three tries of a minute: a test of its own.
+add_test(NAME misbehaving_servers
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/misbehaving_servers_test.py
+                 $<TARGET_FILE:kelvara-docs> unasked_answer stray_crlf long_body huge_head)
+add_test(NAME misbehaving_server_drip
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/misbehaving_servers_test.py
+                 $<TARGET_FILE:kelvara-docs> drip)
+set_tests_properties(misbehaving_servers PROPERTIES LABELS "network;memory")
+set_tests_properties(misbehaving_server_drip PROPERTIES LABELS "network;memory;long" TIMEOUT 550)
+
 add_test(NAME whole_program
          COMMAND ${CMAKE_SOURCE_DIR}/tests/with-sample-wiki.sh ${Python3_EXECUTABLE}
                  ${CMAKE_SOURCE_DIR}/tests/whole_program_test.py $<TARGET_FILE:kelvara-docs>)

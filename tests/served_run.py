@@ -4,6 +4,7 @@ of the run's own: the run's streams, status, time and outputs, the addresses
 the wiki's name gave it, and what the servers logged. Runs of this kind go
 side by side, each with its servers."""
 import os
+import shutil
 import subprocess
 import tempfile
 
@@ -27,6 +28,24 @@ echo "$status" > "$out/status"
 cp "$WIKI_RUN_DIR"/*.log "$out"/ 2>/dev/null || true
 if [ -e "$WIKI_RUN_DIR/most-connections" ]; then cp "$WIKI_RUN_DIR/most-connections" "$out"/; fi
 '''
+
+
+def listed_wiki(root, category, titles):
+    """A copy of the sample wiki in the new folder `root`/wiki whose page
+    `category` also lists the pages `titles`, which it need not hold (the
+    delay server makes some pages as it sends them): that folder."""
+    wiki = os.path.join(root, "wiki")
+    shutil.copytree(os.path.join(TOP, "sample-wiki"), wiki)
+    listing = os.path.join(wiki, "pages", f"Category:{category}.html")
+    with open(listing, "rb") as f:
+        page = f.read()
+    if b"</ul>" not in page:
+        raise AssertionError(f"{listing} has no list to add links to")
+    links = b"".join(f'<li><a href="/wiki/index.php?title={title}" title="{title}">{title}</a>'
+                     f'</li>'.encode() for title in titles)
+    with open(listing, "wb") as f:
+        f.write(page.replace(b"</ul>", links + b"</ul>", 1))
+    return wiki
 
 
 class ServedRun:

@@ -5,6 +5,7 @@
 #   tests/with-sample-wiki.sh [--host NAME] [--wiki DIR] [--delay MS[-MAX]]
 #                             [--https CERT] [--fail first|always] [--gzip]
 #                             [--gzip-static] [--keepalive-requests N] [--answers FORM]
+#                             [--hang-up TITLE]
 #                             [--listen ADDRESS] [--resolves-to "ADDRESS..."]
 #                             [--silent ADDRESS]
 #                             [--proxy [--proxy-user USER:PASSWORD]] COMMAND...
@@ -20,9 +21,11 @@
 # untrusted; "none" leaves 443 closed), port 80 answers every request with
 # 301 to the same address on https://, and the tests' CA is the only root
 # the namespace trusts. Ports 8443 to 8447 answer "ok" over TLS with the
-# certificates good, self-signed, wrong-name, expired and untrusted, and
-# port 8448 with the good one over TLS 1.0 and 1.1 only, for the tests of
-# the TLS layer; their "/lines" is the numbers 1 to 100000, one a line. On
+# certificates good, self-signed, wrong-name, expired and untrusted, port
+# 8448 with the good one over TLS 1.0 and 1.1 only, and port 8449 with
+# dns-address, for the tests of the TLS layer; their "/lines" is the
+# numbers 1 to 100000, one a line, and their "/sni" the server name the
+# client sent (SNI), or an empty line for none. On
 # 443, the titles RedirectAgain, ToOtherHost and ToPlainHttp answer with
 # redirects of their own.
 # --fail serves the wiki with tests/delay_server.py too, failing the first
@@ -34,8 +37,10 @@
 # --keepalive-requests N has nginx close a kept connection after its Nth
 # request (nginx's default is 1000).
 # --answers serves the wiki with tests/delay_server.py answering in the form
-# FORM (length, http10 or close-after-one; see there), over TLS on 443 with
-# the certificate of --https, which it needs.
+# FORM (length, http10, close-after-one or a form that keeps connections;
+# see there), over TLS on 443 with the certificate of --https, which it
+# needs. --hang-up TITLE has tests/delay_server.py give the page TITLE no
+# answer, as HangUpCommand gets none (again for more pages).
 # The addresses and the proxy:
 #   --listen ADDRESS     the wiki listens on ADDRESS (an IP address, ::1 say)
 #                        instead of 127.0.0.1, and its name means that
@@ -52,7 +57,7 @@
 #   --proxy              Debian's tinyproxy on 127.0.0.1:3128, which alone
 #                        resolves the wiki's name: the command's does not
 #                        resolve unless --resolves-to says otherwise. It
-#                        opens tunnels to ports 443 and 8443 to 8448 only;
+#                        opens tunnels to ports 443 and 8443 to 8449 only;
 #                        its log is tinyproxy.log
 #   --proxy-user U:P     the proxy wants Basic credentials, user U, password P
 #                        (tinyproxy takes letters, digits, "-", "." and "_")
@@ -68,6 +73,7 @@ https=""
 fail=()
 mediawiki=""
 answers=()
+hang_ups=()
 gzip=false
 gzip_static=false
 keepalive_requests=""
@@ -88,6 +94,7 @@ while :; do
     --gzip-static) gzip_static=true; shift ;;
     --keepalive-requests) keepalive_requests=$2; shift 2 ;;
     --answers) answers=(--answers "$2"); delay=${delay:-0}; shift 2 ;;
+    --hang-up) hang_ups+=(--hang-up "$2"); delay=${delay:-0}; shift 2 ;;
     --listen) listen_address=$2; shift 2 ;;
     --resolves-to) read -r -a resolves_to <<< "$2"; resolves_to+=(""); shift 2 ;;
     --silent) silent=$2; shift 2 ;;
@@ -160,17 +167,22 @@ $(certificate "$https")
     listen $bracketed:80;
     return 301 https://\$host\$request_uri;
   }"
-  port=8443
-  for cert in good self-signed wrong-name expired untrusted; do
+  test_port() {  # PORT CERT
     servers+="
   server {
-    listen 127.0.0.1:$port ssl;
-$(certificate "$cert")
+    listen 127.0.0.1:$1 ssl;
+$(certificate "$2")
     location / { return 200 \"ok\\n\"; }
     location = /lines { alias $tls/lines.txt; }
+    location = /sni { return 200 \"\$ssl_server_name\\n\"; }
   }"
+  }
+  port=8443
+  for cert in good self-signed wrong-name expired untrusted; do
+    test_port $port "$cert"
     port=$((port + 1))
   done
+  test_port 8449 dns-address
   servers+="
   server {
     listen 127.0.0.1:8448 ssl;
@@ -195,7 +207,8 @@ if [ -n "$mediawiki" ]; then
   cp -a "$mediawiki" "$run/wiki"
   server=("$top/tests/mediawiki/serve.sh" "$run" "$run/wiki" "$host")
 elif [ -n "$delay" ]; then
-  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay" "${fail[@]}")
+  server=(python3 "$top/tests/delay_server.py" "$wiki" "$run" "$delay" "${fail[@]}"
+          "${hang_ups[@]}")
   if [ ${#answers[@]} -gt 0 ]; then server+=("${tls_server[@]}" "${answers[@]}"); fi
   if $gzip; then server+=(--gzip); fi
 else
@@ -204,7 +217,7 @@ fi
 if [ -n "$proxy" ]; then
   {
     printf 'Port 3128\nListen 127.0.0.1\nTimeout 60\nMaxClients 32\n'
-    printf 'ConnectPort %s\n' 443 8443 8444 8445 8446 8447 8448
+    printf 'ConnectPort %s\n' 443 8443 8444 8445 8446 8447 8448 8449
     printf 'LogFile "%s/tinyproxy.log"\nLogLevel Connect\n' "$run"
     printf 'PidFile "%s/tinyproxy.pid"\n' "$run"
     if [ -n "$proxy_user" ]; then

@@ -6,7 +6,12 @@
 namespace kelvara {
 namespace {
 
-std::string Shown(TextView url) { return "http://" + BytesFromText(url); }
+// The page's address: its target, which a wiki's link gave, as problem
+// lines show what a server sent.
+std::string Shown(TextView url) {
+  const HostAndTarget address = SplitHostAndTarget(url);
+  return "http://" + BytesFromText(address.host) + ShownText(BytesFromText(address.target));
+}
 
 // The address, with the number of tries when there was more than one.
 std::string ShownWithTries(const FetchedPage& page) {

@@ -32,6 +32,13 @@ FetchedPage Unreadable(const std::string& title, ResponseFailure failure, const 
   return page;
 }
 
+FetchedPage Slow(const std::string& title) {
+  FetchedPage page = Page(title, FetchOutcome::kCutShort, 200, SocketFailure::kNone, 3);
+  page.failure = Status::TooSlow();
+  page.secure = true;
+  return page;
+}
+
 std::string Shown(const std::string& title) {
   return "http://wiki.test/wiki/index.php?title=" + title;
 }
@@ -62,17 +69,21 @@ TEST(FetchReportTest, ListsEachKindOfTroubleOnItsOwnLine) {
       Unreadable("Corrupt", ResponseFailure::kCorrupt, "", 3),
       Unreadable("Brotli", ResponseFailure::kUnknownCoding, "br", 1),
       Page("Short", FetchOutcome::kCutShort, 200),
+      Unreadable("HugeHead", ResponseFailure::kHeadTooLarge, "", 1),
+      Slow("Drip"),
       Page("Away", FetchOutcome::kNotAsked, 0),  // never asked for: not told
   };
   for (const FetchedPage& page : pages) report.Add(page, PageRole::kCommand);
   const std::vector<std::string> expected = {
-      "6 pages could not be fetched: " + Shown("Refused") +
+      "8 pages could not be fetched: " + Shown("Refused") +
           " (the connection was refused; 3 tries), " + Shown("Stalled") +
           " (the receive timed out before the server closed the connection), " + Shown("HungUp") +
           " (the connection closed before a status line arrived), " + Shown("Corrupt") +
           " (the page's compressed data is corrupt; 3 tries), " + Shown("Brotli") +
           " (the page comes in a coding the tool cannot read (br)), " + Shown("Short") +
-          " (the connection closed before the page was whole)",
+          " (the connection closed before the page was whole), " + Shown("HugeHead") +
+          " (the answer's head is too large), " + Shown("Drip") +
+          " (the wiki sent too slowly over HTTPS; 3 tries)",
       "wiki.test: the certificate has expired or is not valid yet; " + Shown("Expired") +
           " not fetched",
       "wiki.test: the certificate is not trusted (self-signed); " + Shown("SelfSigned") + ", " +
@@ -84,6 +95,26 @@ TEST(FetchReportTest, ListsEachKindOfTroubleOnItsOwnLine) {
       "1 page passed 16 MiB and was cut there: " + Shown("Huge"),
   };
   EXPECT_EQ(report.Lines(), expected);
+}
+
+// What the wiki sent reaches a problem line escaped and cut at 80 bytes:
+// the targets of its links and the codings it names.
+TEST(FetchReportTest, WhatTheWikiSentIsShownEscapedAndCut) {
+  FetchReport report;
+  const std::string long_title(100, 'L');
+  report.Add(Page("Bell\x07\x1B[31mRed", FetchOutcome::kComplete, 404), PageRole::kCommand);
+  report.Add(Page(long_title, FetchOutcome::kComplete, 404), PageRole::kCommand);
+  report.Add(
+      Unreadable("Odd", ResponseFailure::kUnknownCoding, "br\r\n" + std::string(200, 'x'), 1),
+      PageRole::kCommand);
+  const std::string target = "/wiki/index.php?title=";
+  EXPECT_EQ(report.Lines(),
+            (std::vector<std::string>{
+                "1 page could not be fetched: " + Shown("Odd") +
+                    " (the page comes in a coding the tool cannot read (br\\x0D\\x0A" +
+                    std::string(76, 'x') + "...))",
+                "2 pages answered with status 404: " + Shown("Bell\\x07\\x1B[31mRed") + ", " +
+                    "http://wiki.test" + target + std::string(80 - target.size(), 'L') + "..."}));
 }
 
 TEST(FetchReportTest, NamesTenAddressesAtMost) {

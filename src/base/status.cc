@@ -46,6 +46,7 @@ const char* ResponseFailureText(ResponseFailure failure) {
     case ResponseFailure::kFraming: return "the response's length or chunks cannot be read";
     case ResponseFailure::kUnknownCoding: return "the page comes in a coding the tool cannot read";
     case ResponseFailure::kCorrupt: return "the page's compressed data is corrupt";
+    case ResponseFailure::kHeadTooLarge: return "the answer's head is too large";
   }
   return "the response could not be read";
 }
@@ -63,6 +64,7 @@ std::string Status::Reason() const {
     case Kind::kProxyRefused:
       return code_ == 0 ? "the proxy gave no status line"
                         : "the proxy answered " + std::to_string(code_);
+    case Kind::kTooSlow: return "the answer came too slowly";
   }
   return std::string();
 }

@@ -49,6 +49,7 @@ enum class ResponseFailure : uint8_t {
   kFraming,        // a Content-Length or a chunk that cannot be read, or two lengths
   kUnknownCoding,  // a content or transfer coding the reader does not decode
   kCorrupt,        // compressed data that does not inflate
+  kHeadTooLarge,   // a head of more bytes or fields than a reader takes
 };
 // A short English reason for messages ("the page's compressed data is
 // corrupt").
@@ -85,6 +86,9 @@ class [[nodiscard]] Status {
   // A proxy would not carry the request: it answered CONNECT with
   // `http_status` (not 2xx; 0 for an answer without a status line).
   static Status ProxyRefused(int http_status) { return Status(Kind::kProxyRefused, http_status); }
+  // An answer that came too slowly to be worth waiting for: its bytes over
+  // the last while fell below the least rate a fetch accepts.
+  static Status TooSlow() { return Status(Kind::kTooSlow, 0); }
 
   bool ok() const { return kind_ == Kind::kOk; }
   bool IsFileError() const { return kind_ == Kind::kFile; }
@@ -94,6 +98,7 @@ class [[nodiscard]] Status {
   bool IsProxy() const { return kind_ == Kind::kProxy; }
   bool IsResponse() const { return kind_ == Kind::kResponse; }
   bool IsProxyRefused() const { return kind_ == Kind::kProxyRefused; }
+  bool IsTooSlow() const { return kind_ == Kind::kTooSlow; }
 
   // The system's error number of a file error; 0 for any other status.
   int error_number() const { return kind_ == Kind::kFile ? code_ : 0; }
@@ -134,7 +139,8 @@ class [[nodiscard]] Status {
     kProxy,
     kResponse,
     kNoStream,
-    kProxyRefused
+    kProxyRefused,
+    kTooSlow
   };
   Status(Kind kind, int code) : kind_(kind), code_(code) {}
 

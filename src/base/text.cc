@@ -180,6 +180,27 @@ std::optional<uint64_t> DecimalValue(std::string_view digits, size_t most_digits
   return value;
 }
 
+std::string ShownText(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string_view shown = bytes.substr(0, kMostShownBytes);
+  std::string text;
+  text.reserve(shown.size() + 3);
+  for (const char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      text += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 0x0F];
+    }
+  }
+  if (bytes.size() > shown.size()) text += "...";
+  return text;
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -50,6 +50,15 @@ std::vector<std::string_view> SplitOn(std::string_view list, std::string_view se
 // (at most 18), nothing else; none for any other text.
 std::optional<uint64_t> DecimalValue(std::string_view digits, size_t most_digits);
 
+// Text that a server sent (a coding it named, the address of a page it
+// linked to), made fit for a problem line: its first kMostShownBytes bytes
+// and "..." when there were more, each byte that is not printable ASCII (a
+// control character, DEL, a byte of 128 or more) written as "\xNN" and "\"
+// as "\\". No byte of it can then move the cursor, colour the terminal or
+// pass for a line of its own, and no line grows long with it.
+inline constexpr size_t kMostShownBytes = 80;
+std::string ShownText(std::string_view bytes);
+
 // One character whose code is the low 16 bits of `code`.
 Text CharText(int32_t code);
 

@@ -145,6 +145,27 @@ TEST(SplitOnTest, PiecesBetweenSeparatorsNoneEmpty) {
   EXPECT_EQ(SplitOn("whole", ";"), Pieces{"whole"});
 }
 
+// What a server sent, as a problem line may show it: no byte that a
+// terminal would act on, and no more than 80 of them.
+TEST(ShownTextTest, EscapedAndCut) {
+  using namespace std::string_literals;
+  const std::string eighty(80, 'g');
+  const std::pair<std::string, std::string> cases[] = {
+      {"gzip", "gzip"},
+      {"", ""},
+      {"a\x1B[2Jb\r\nc\td\x7F"s, "a\\x1B[2Jb\\x0D\\x0Ac\\x09d\\x7F"},
+      {"\0\x80\xC3\xA9\xFF"s, "\\x00\\x80\\xC3\\xA9\\xFF"},
+      {"back\\slash", "back\\\\slash"},
+      {eighty, eighty},
+      {eighty + "h", eighty + "..."},
+      // The cut counts the bytes sent, not those shown.
+      {std::string(79, 'g') + "\n\n", std::string(79, 'g') + "\\x0A..."},
+  };
+  for (const auto& [sent, shown] : cases) {
+    EXPECT_EQ(ShownText(sent), shown) << ::testing::PrintToString(sent);
+  }
+}
+
 TEST(NumberTest, DecimalAndHexDigits) {
   const std::tuple<const char*, size_t, std::optional<uint64_t>> decimals[] = {
       {"0", 5, 0},

@@ -25,7 +25,10 @@ Status ReadTunnelAnswer(TSocket& socket) {
       }
       return Status::Socket(socket.LastFailure());
     }
-    static_cast<void>(answer.Take(std::string_view(&byte, 1)));  // a head has no body to cap
+    // A head has no body to cap; one past the bounds of a head is no answer.
+    if (!answer.Take(std::string_view(&byte, 1)) && !answer.Failure().ok()) {
+      return Status::ProxyRefused(answer.Status());
+    }
   }
   if (answer.Status() / 100 != 2) return Status::ProxyRefused(answer.Status());
   return Status();

@@ -118,6 +118,9 @@ Status ContentDecoder::Inflate(std::string_view* input, std::string_view* decode
   while (true) {
     if (stream_ended_) {
       if (input->empty()) return Status();
+      if (coding_ == ContentCoding::kGzip && (padded_ || input->front() == '\0')) {
+        return TakePadding(input);
+      }
       // After its end only a further gzip member may follow.
       if (coding_ != ContentCoding::kGzip || inflateReset(&stream) != Z_OK) return Fail(input);
       stream_ended_ = false;
@@ -148,6 +151,16 @@ Status ContentDecoder::Inflate(std::string_view* input, std::string_view* decode
     }
     if (!stream_ended_ && (result == Z_BUF_ERROR || input->empty())) return Status();
   }
+}
+
+// Zero bytes after a gzip member are padding, which gzip(1) and zlib's own
+// reader of gzip files skip (some servers pad a body to a block's size);
+// nothing else may follow them.
+Status ContentDecoder::TakePadding(std::string_view* input) {
+  padded_ = true;
+  if (input->find_first_not_of('\0') != std::string_view::npos) return Fail(input);
+  input->remove_prefix(input->size());
+  return Status();
 }
 
 void ContentDecoder::Hand(size_t produced, std::string_view* input, std::string_view* decoded) {

@@ -26,10 +26,11 @@ std::optional<ContentCoding> ContentCodingNamed(std::string_view name);
 // no more than the cap) and the page counts as cut.
 //
 // gzip is read as one or more gzip members, one after the other, as a
-// gzip file may hold them; deflate as a zlib stream, or as raw deflate data
-// when its first two bytes are no zlib header (as some servers send it).
-// Data that does not inflate, and bytes after a deflate stream's end or
-// after a gzip member that start no new member, are corrupt. The identity
+// gzip file may hold them, and zero bytes of padding after them, as gzip(1)
+// reads them; deflate as a zlib stream, or as raw deflate data when its
+// first two bytes are no zlib header (as some servers send it). Data that
+// does not inflate, bytes after a deflate stream's end, after a gzip member
+// that start no new member, or after padding, are corrupt. The identity
 // coding hands the body on as it came.
 //
 // One object decodes one body, on one thread.
@@ -65,6 +66,7 @@ class ContentDecoder {
   void TakeIdentity(std::string_view* input, std::string_view* decoded);
   Status Start(std::string_view* input);
   Status Inflate(std::string_view* input, std::string_view* decoded);
+  Status TakePadding(std::string_view* input);
   void Hand(size_t produced, std::string_view* input, std::string_view* decoded);
   Status Fail(std::string_view* input);
 
@@ -79,6 +81,7 @@ class ContentDecoder {
   std::unique_ptr<z_stream_s> stream_;
   std::unique_ptr<char[]> buffer_;
   bool stream_ended_ = false;
+  bool padded_ = false;  // zero bytes came after the last gzip member
   // deflate's first two bytes, held until both have come; then the part of
   // them not yet inflated.
   char deflate_header_[2] = {};

@@ -115,6 +115,12 @@ TEST(ContentDecoderTest, DecodesEachCodingWhereverItsBytesAreSplit) {
        gzip + Compressed(other, Wrapping::kGzip),
        {page + other}},
       {"no coded bytes at all: an empty page", ContentCoding::kGzip, "", {""}},
+      // Zeros after the last member pad the body, as gzip(1) reads them.
+      {"zeros after a gzip member", ContentCoding::kGzip, gzip + std::string(600, '\0'), {page}},
+      {"zeros after two members",
+       ContentCoding::kGzip,
+       gzip + Compressed(other, Wrapping::kGzip) + std::string(3, '\0'),
+       {page + other}},
   };
   for (const DecoderCase& c : cases) ExpectAtEverySplit(c);
 }
@@ -136,9 +142,17 @@ TEST(ContentDecoderTest, CorruptDataFails) {
        ContentCoding::kGzip,
        gzip + "xyz",
        {page, false, false, true}},
-      {"zeros after a gzip member",
+      {"bytes after a gzip member's padding",
        ContentCoding::kGzip,
-       gzip + std::string(4, '\0'),
+       gzip + std::string(4, '\0') + "x",
+       {page, false, false, true}},
+      {"a gzip member after padding",
+       ContentCoding::kGzip,
+       gzip + std::string(4, '\0') + gzip,
+       {page, false, false, true}},
+      {"zeros after a deflate stream",
+       ContentCoding::kDeflate,
+       zlib + std::string(4, '\0'),
        {page, false, false, true}},
       {"bytes after a deflate stream",
        ContentCoding::kDeflate,

@@ -73,6 +73,10 @@ std::string ReasonOf(const FetchedPage& page) {
       reason = "the connection closed before a status line arrived";
       break;
     case FetchOutcome::kCutShort:
+      if (page.failure.IsTooSlow()) {
+        reason = "the wiki sent too slowly";
+        break;
+      }
       switch (page.failure.socket_failure()) {
         case SocketFailure::kNone:
           reason = "the connection closed before the page was whole";
@@ -86,7 +90,7 @@ std::string ReasonOf(const FetchedPage& page) {
     case FetchOutcome::kUnreadable:
       // The answer's own fault, whatever carried it.
       reason = page.failure.Reason();
-      if (!page.unknown_coding.empty()) reason += " (" + page.unknown_coding + ")";
+      if (!page.unknown_coding.empty()) reason += " (" + ShownText(page.unknown_coding) + ")";
       return reason;
     case FetchOutcome::kComplete:
     case FetchOutcome::kTooLarge:

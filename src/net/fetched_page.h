@@ -37,7 +37,8 @@ struct FetchedPage {
   std::string text;
   FetchOutcome outcome = FetchOutcome::kComplete;
   // Why it failed: the socket's reason for kNoConnection and kCutShort (none
-  // when the connection closed early), the TLS layer's for kNoTls, the
+  // when the connection closed early; Status::TooSlow() for an answer that
+  // came too slowly), the TLS layer's for kNoTls, the
   // proxy's refusal or its setting's problem for kProxyRefused, the
   // reader's for kUnreadable; success otherwise.
   Status failure;
@@ -50,7 +51,8 @@ struct FetchedPage {
   // A Retry-After header in seconds, as the answer gave it.
   std::optional<int> retry_after;
   // The answer's Content-Encoding when it names a coding the tool cannot
-  // read (kUnreadable), as the answer wrote it.
+  // read (kUnreadable), as the answer wrote it; messages show it as
+  // ShownText does.
   std::string unknown_coding;
   int tries = 1;  // counted by the page fetcher
 

@@ -35,7 +35,9 @@ std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, Te
   std::string_view authority = rest.substr(0, slash);
   std::string_view target = rest.substr(slash);
   target = target.substr(0, target.find('#'));
-  const size_t colon = authority.find(':');
+  // The port follows the host, an IPv6 address in brackets with colons of
+  // its own.
+  const size_t colon = authority.find(':', authority.starts_with('[') ? authority.find(']') : 0);
   if (colon != std::string_view::npos) {
     if (authority.substr(colon + 1) != "443") return std::nullopt;
     authority = authority.substr(0, colon);
@@ -77,9 +79,10 @@ std::string HttpsRequestBytes(TextView host, TextView target) {
 }
 
 HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes,
-                           BodyForm form, ResponseMode mode)
+                           BodyForm form, ResponseMode mode, SpeedLimit speed_limit)
     : connection_(std::move(connection)),
       reader_(max_body_bytes, form, mode),
+      slow_(speed_limit, SlowAnswerCheck::Clock::now()),
       buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
 
 HttpExchange::~HttpExchange() {
@@ -105,6 +108,13 @@ bool HttpExchange::Receive() {
   }
   received_any_ = true;
   if (!reader_.Take(std::string_view(buffer_.get(), static_cast<size_t>(n)))) {
+    End();
+    return false;
+  }
+  // Each receive came within the receive time-out; the answer as a whole
+  // may still drip.
+  if (slow_.TooSlow(SlowAnswerCheck::Clock::now(), static_cast<size_t>(n))) {
+    failure_ = Status::TooSlow();
     End();
     return false;
   }
@@ -191,8 +201,10 @@ HttpClient::Kept HttpClient::TakeKept(TextView host) {
       if (kept_[i].host != host) continue;
       Kept kept = std::move(kept_[i]);
       kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(i));
-      // One the server has closed meanwhile is dropped; an older one may do.
-      if (kept.connection->Connected()) {
+      // One that the server has closed meanwhile, or that holds bytes no
+      // request asked for (a stray line end, a second answer, a goodbye), is
+      // dropped: its next answer could be any of them. An older one may do.
+      if (kept.connection->Idle()) {
         taken = std::move(kept);
       } else {
         closed.push_back(std::move(kept.connection));
@@ -222,8 +234,8 @@ std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> c
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
   connection->Send(request.data(), static_cast<int64_t>(request.size())).IgnoreError();
-  auto exchange =
-      std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode);
+  auto exchange = std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes,
+                                                 form, mode, options_.speed_limit);
   exchange->ReadHead();
   return exchange;
 }

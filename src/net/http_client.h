@@ -15,6 +15,7 @@
 #include "net/http_page_reader.h"
 #include "net/proxy_server.h"
 #include "net/proxy_settings.h"
+#include "net/slow_answer.h"
 #include "platform/connection.h"
 #include "platform/socket.h"
 
@@ -58,19 +59,24 @@ std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, Te
 // an HttpPageReader as it arrives. On a kept HTTPS connection the answer is
 // framed by its head (ResponseMode::kFramed), and the connection may carry
 // the next request once the response is complete.
+//
+// An answer that comes more slowly than `speed_limit` (SlowAnswerCheck,
+// counted from the exchange's start, once the request has gone out) ends
+// as cut short with Status::TooSlow(), checked after each receive.
 class HttpExchange {
  public:
   HttpExchange(std::unique_ptr<Connection> connection, size_t max_body_bytes, BodyForm form,
-               ResponseMode mode = ResponseMode::kUntilClose);
+               ResponseMode mode = ResponseMode::kUntilClose,
+               SpeedLimit speed_limit = SpeedLimit());
   ~HttpExchange();
   HttpExchange(const HttpExchange&) = delete;
   HttpExchange& operator=(const HttpExchange&) = delete;
 
   // Receives once and hands the bytes to the reader. False once the
   // response is over: it is complete, the server closed the connection, a
-  // receive failed or timed out, the body reached the size cap, or the
-  // response could not be read. The connection is closed then, unless the
-  // response is complete and it may carry the next request.
+  // receive failed or timed out, the answer came too slowly, the body
+  // reached the size cap, or the response could not be read. The connection is closed then, unless
+  // the response is complete and it may carry the next request.
   bool Receive();
   // Receives until the head has been read or the response is over.
   void ReadHead();
@@ -82,7 +88,7 @@ class HttpExchange {
   // How the response went, once it is over.
   FetchOutcome Outcome() const;
   // Why the response ended early or could not be read: the receive's
-  // socket failure, or the reader's; success when neither.
+  // socket failure, Status::TooSlow(), or the reader's; success when none.
   Status Failure() const;
   // True when the response is over and not a byte of it arrived, the
   // connection closed or reset: on a kept connection, the server had
@@ -97,6 +103,7 @@ class HttpExchange {
 
   std::unique_ptr<Connection> connection_;
   HttpPageReader reader_;
+  SlowAnswerCheck slow_;
   std::unique_ptr<char[]> buffer_;
   bool over_ = false;
   bool received_any_ = false;
@@ -109,9 +116,12 @@ class HttpExchange {
 // TLS, and from then on only over TLS, with HTTP/1.1 requests that ask for
 // gzip (HttpsRequestBytes) over kept connections: a connection whose
 // response was complete and may carry the next one is kept for the next
-// page (at most kMostKept of them), and a kept connection that the server
-// has closed in the meantime is replaced by a new one, the request sent
-// again once, which counts as no retry. The client connects through its
+// page (at most kMostKept of them). A kept connection carries a request
+// only while it is open with nothing to read (no byte waits on the socket
+// or in TLS's buffers); any other is closed and a new one made, which
+// counts as no retry and waits for nothing. One that the server closes as
+// the request goes out (no byte of an answer came) is replaced the same
+// way, the request sent again once. The client connects through its
 // Connector (directly, or through the proxy the settings name: plain HTTP
 // then asks with the page's whole address, HTTPS goes through a tunnel,
 // which is kept like any HTTPS connection) and sends each request in one
@@ -134,6 +144,9 @@ class HttpClient {
     int port = kHttpPort;
     size_t max_body_bytes = kMaxBodyBytes;
     SocketTimeouts timeouts;
+    // An answer slower than this fails as too slow (and may pass on a
+    // later try, as a time-out may).
+    SpeedLimit speed_limit;
     // The proxies to go through: none unless given (the program gives the
     // user's, ProxySettings::FromSystem()).
     ProxySettings proxies;
@@ -176,8 +189,9 @@ class HttpClient {
   // with the reason in `*page`, when none could be made. `page->via` names
   // the proxy either way.
   bool Connect(TextView host, bool secure, FetchedPage* page, Connector::Link* link);
-  // A kept connection to `host` that the server has not closed yet; none
-  // (no connection) when there is none.
+  // A kept connection to `host` that is open with nothing to read
+  // (Connection::Idle); none (no connection) when there is none. The others
+  // kept for the host that are not are closed on the way, without a wait.
   Kept TakeKept(TextView host);
   void Keep(Kept kept);
   bool IsSecure(TextView host);

@@ -113,7 +113,11 @@ bool HttpPageReader::Over() const {
 }
 
 void HttpPageReader::TakeHead(std::string_view& bytes) {
-  while (!bytes.empty() && !in_body_) {
+  while (!bytes.empty() && !in_body_ && failure_.ok()) {
+    if (++head_bytes_ > kMaxHeadBytes) {
+      Fail(kelvara::Status::Response(ResponseFailure::kHeadTooLarge));
+      return;
+    }
     const char c = bytes.front();
     bytes.remove_prefix(1);
     if (c == '\n' || c == '\0') {
@@ -126,9 +130,16 @@ void HttpPageReader::TakeHead(std::string_view& bytes) {
 }
 
 void HttpPageReader::EndHeadLine() {
-  // The first empty line ends the head, even before any status line.
   if (head_line_length_ == 0) {
+    // A stray line end before a kept connection's answer is skipped; the
+    // plain exchange ends the head at the first empty line, even before any
+    // status line.
+    if (mode_ == ResponseMode::kFramed && at_status_line_) return;
     EndHead();
+    return;
+  }
+  if (!at_status_line_ && ++head_fields_ > kMaxHeadFields) {
+    Fail(kelvara::Status::Response(ResponseFailure::kHeadTooLarge));
     return;
   }
   if (at_status_line_) {
@@ -191,9 +202,13 @@ void HttpPageReader::EndHead() {
   const bool interim = status_ >= 100 && status_ < 200 && status_ != 101;
   if (mode_ == ResponseMode::kFramed && interim) {
     // An interim answer (100 Continue, 103 Early Hints): the answer itself
-    // follows with a head of its own.
+    // follows with a head of its own. The heads' bounds count them all.
+    const size_t head_bytes = head_bytes_;
+    const size_t head_fields = head_fields_;
     *this = HttpPageReader(max_body_bytes_, form_, mode_);
     status_line_arrived_ = true;
+    head_bytes_ = head_bytes;
+    head_fields_ = head_fields;
     return;
   }
   in_body_ = true;

@@ -16,6 +16,12 @@ namespace kelvara {
 
 // No real wiki page comes near this; a body that grows past it is cut there.
 inline constexpr size_t kMaxBodyBytes = size_t{16} << 20;
+// The most a response's head may hold, the heads of interim answers (1xx)
+// before it counted too: its bytes, line ends included, and its header
+// fields. A head past either fails the response (curl takes 300 KiB of
+// heads, Go's net/http 1 MiB by default; a real server sends a few KiB).
+inline constexpr size_t kMaxHeadBytes = 256 * 1024;
+inline constexpr size_t kMaxHeadFields = 256;
 
 // What a reader keeps of the body: the page text, which is every line of
 // the body joined to the next with nothing between them (the body without
@@ -40,12 +46,16 @@ enum class ResponseMode {
 // Reads an HTTP response as it arrives, in pieces of any size: the head is
 // read up to its first empty line (a head line ends at LF or NUL, and every
 // CR is dropped), then the body is kept in the form asked for, at most
-// `max_body_bytes` of it.
+// `max_body_bytes` of it. A head of more than kMaxHeadBytes bytes or
+// kMaxHeadFields fields fails the response (ResponseFailure::kHeadTooLarge)
+// as soon as it passes the bound; the rest is not read.
 //
 // In the kFramed mode the reader also reads the head's Content-Length,
 // Transfer-Encoding, Content-Encoding and Connection (names in any case,
 // values trimmed of blanks, several headers of a list joined), skips
-// interim 1xx answers, and gives a 204 or 304 answer no body. Its failures:
+// interim 1xx answers, and gives a 204 or 304 answer no body. Empty lines
+// before the status line are skipped: a kept connection's stray line end
+// is no answer. Its failures:
 // two Content-Length headers (or one of two values), one that is no
 // number, or a chunk that cannot be read (ResponseFailure::kFraming); a
 // transfer coding other than chunked or a content coding other than those
@@ -145,6 +155,9 @@ class HttpPageReader {
   // The head line in progress, CRs dropped, and its whole length.
   std::string head_line_;
   size_t head_line_length_ = 0;
+  // Of the heads so far, interim ones included.
+  size_t head_bytes_ = 0;
+  size_t head_fields_ = 0;
   std::optional<std::string> location_;
   std::optional<std::string> retry_after_;
 

@@ -273,6 +273,7 @@ TEST(HttpPageReaderTest, FramedResponsesAreFramedDecodedAndTellWhetherTheConnect
        false,
        "",
        {"", true, false, true, ResponseFailure::kNone, 304}},
+      {"stray line ends before the answer", "\r\n\n" + WithLength("", body), false, body, kept},
       {"100 and 103 before the answer",
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: </a>\r\n\r\n" +
            WithLength("", body),
@@ -369,6 +370,72 @@ TEST(HttpPageReaderTest, BytesAfterAFramedResponseEndTheConnectionNotThePage) {
   EXPECT_TRUE(reader.KeepConnection());
   EXPECT_FALSE(reader.Take("x"));
   EXPECT_FALSE(reader.KeepConnection());
+}
+
+// A head at its bounds is read; one byte or one field past them fails the
+// answer there, the heads of interim answers counted in, in both modes.
+TEST(HttpPageReaderTest, AHeadPastItsBoundsFailsTheAnswer) {
+  const auto fields = [](size_t count) {
+    std::string lines;
+    for (size_t i = 0; i < count; ++i) lines += "X-Field: " + std::to_string(i) + "\r\n";
+    return lines;
+  };
+  // A head of `bytes` bytes in all, its one field padded.
+  const auto head_of = [](size_t bytes) {
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Pad: ";
+    return start + std::string(bytes - start.size() - 4, 'a') + "\r\n\r\n";
+  };
+  const std::string early = "HTTP/1.1 103 Early\r\n" + fields(100) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string head;
+    bool too_large;
+  };
+  const Case cases[] = {
+      {"256 fields", "HTTP/1.1 200 OK\r\n" + fields(256) + "\r\n", false},
+      {"257 fields", "HTTP/1.1 200 OK\r\n" + fields(257) + "\r\n", true},
+      {"256 KiB", head_of(kMaxHeadBytes), false},
+      {"256 KiB and a byte", head_of(kMaxHeadBytes + 1), true},
+      {"257 fields with an interim answer's", early + "HTTP/1.1 200 OK\r\n" + fields(157) + "\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const ResponseMode mode : {ResponseMode::kUntilClose, ResponseMode::kFramed}) {
+      // The interim answer is one only to the framed mode.
+      if (c.head.starts_with(early) && mode == ResponseMode::kUntilClose) continue;
+      SCOPED_TRACE(::testing::Message()
+                   << c.what << (mode == ResponseMode::kFramed ? ", framed" : ""));
+      HttpPageReader reader(kMaxBodyBytes, BodyForm::kPageText, mode);
+      const bool taken = reader.Take(c.head);
+      EXPECT_EQ(reader.InBody(), !c.too_large);
+      EXPECT_EQ(reader.Failure(),
+                c.too_large ? Status::Response(ResponseFailure::kHeadTooLarge) : Status());
+      if (c.too_large) {
+        EXPECT_FALSE(taken);
+      }
+    }
+  }
+}
+
+// A head that never ends, of many lines or of one, stops the reader at its
+// bound: what it holds and what it takes stay within the bound.
+TEST(HttpPageReaderTest, AnEndlessHeadIsReadNoFurtherThanItsBound) {
+  const std::string lines = [] {
+    std::string piece;
+    while (piece.size() < 64 * 1024) piece += "Content-Encoding: gzip\r\n";
+    return piece;
+  }();
+  const std::string one_line(64 * 1024, 'a');
+  for (const std::string* piece : {&lines, &one_line}) {
+    HttpPageReader reader(kMaxBodyBytes, BodyForm::kPageText, ResponseMode::kFramed);
+    size_t fed = 0;
+    bool taken = reader.Take("HTTP/1.1 200 OK\r\nX: ");
+    for (; taken && fed < (size_t{300} << 20); fed += piece->size()) taken = reader.Take(*piece);
+    EXPECT_LE(fed, kMaxHeadBytes + piece->size());
+    EXPECT_EQ(reader.Failure(), Status::Response(ResponseFailure::kHeadTooLarge));
+    EXPECT_LE(reader.ContentEncoding().value_or("").size(), kMaxHeadBytes);
+    EXPECT_FALSE(reader.Take(*piece));
+  }
 }
 
 TEST(HttpPageReaderTest, ThePlainModeReadsToTheCloseAsItCame) {

@@ -106,6 +106,17 @@ TEST(HttpsTest, PagesShareAKeptConnection) {
   }
 }
 
+// The wiki asked for by its address: port 80 moves the page to
+// https://127.0.0.1/, which the client follows, and the certificate's IP
+// address entry lets it through.
+TEST(HttpsTest, AWikiWrittenAsAnAddressMovesToHttpsOnIt) {
+  HttpClient client;
+  const FetchedPage page = client.Fetch(u"127.0.0.1/wiki/index.php?title=AppTitle");
+  EXPECT_EQ(FateOf(page), PageFate::kArrived) << ReasonOf(page);
+  EXPECT_TRUE(page.secure);
+  EXPECT_EQ(page.text, HttpClient().Fetch(Page(u"AppTitle")).text);
+}
+
 TEST(HttpsTest, RedirectsThatAreNotFollowed) {
   struct Case {
     const char16_t* title;

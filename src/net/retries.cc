@@ -29,9 +29,11 @@ bool MayPass(const FetchedPage& page, bool first_contact) {
     }
     case PageFate::kBroken: return true;
     // Data that came corrupt or cut may come whole; a coding the tool
-    // cannot read stays so.
+    // cannot read stays so, and so does a head too large (a server that
+    // sends one sends it again, and each try would read 256 KiB for it).
     case PageFate::kUnreadable:
-      return page.failure.response_failure() != ResponseFailure::kUnknownCoding;
+      return page.failure.response_failure() != ResponseFailure::kUnknownCoding &&
+             page.failure.response_failure() != ResponseFailure::kHeadTooLarge;
     case PageFate::kAnswered: return StatusMayPass(page.status);
     case PageFate::kArrived:
     case PageFate::kTooLarge:

@@ -20,7 +20,9 @@ struct RetryPolicy {
 };
 
 // Whether `page`'s failure may pass on another try. A name that does not
-// resolve never does, nor a certificate or handshake that was refused; a
+// resolve never does, nor a certificate or handshake that was refused, a
+// coding the tool cannot read or a head too large; a slow answer does,
+// like a time-out; a
 // connect time-out does not on the first contact with a host (the host is
 // taken to be unreachable).
 bool MayPass(const FetchedPage& page, bool first_contact);

@@ -29,6 +29,12 @@ FetchedPage Unreadable(ResponseFailure failure) {
   return page;
 }
 
+FetchedPage TooSlow() {
+  FetchedPage page = Page(FetchOutcome::kCutShort, 200);
+  page.failure = Status::TooSlow();
+  return page;
+}
+
 TEST(RetriesTest, WhichFailuresMayPass) {
   struct Case {
     const char* what;
@@ -63,6 +69,8 @@ TEST(RetriesTest, WhichFailuresMayPass) {
       {"compressed data corrupt", Unreadable(ResponseFailure::kCorrupt), false, true},
       {"framing unreadable", Unreadable(ResponseFailure::kFraming), false, true},
       {"coding unknown", Unreadable(ResponseFailure::kUnknownCoding), false, false},
+      {"head too large", Unreadable(ResponseFailure::kHeadTooLarge), false, false},
+      {"sent too slowly", TooSlow(), false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MayPass(c.page, c.first_contact), c.may_pass) << c.what;

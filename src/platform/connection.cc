@@ -13,6 +13,7 @@ class SocketConnection : public Connection {
   }
   int64_t Recv(void* buffer, int64_t count) override { return socket_->Recv(buffer, count, 0); }
   bool Connected() override { return socket_->Connected(); }
+  bool Idle() override { return socket_->Idle(); }
   SocketFailure LastFailure() const override { return socket_->LastFailure(); }
   void Close() override { socket_->Close(); }
 

@@ -25,6 +25,10 @@ class Connection {
   // False once the other end has closed and every byte has been read;
   // never waits.
   virtual bool Connected() = 0;
+  // True when the connection is open with nothing to read: no byte waits
+  // on the socket or in the connection's own buffers (TLS's), and the other
+  // end has not closed it. Never waits, and takes nothing.
+  virtual bool Idle() = 0;
   // Why the last Recv gave nothing: kNone when the other end closed.
   virtual SocketFailure LastFailure() const = 0;
   virtual void Close() = 0;

@@ -73,6 +73,11 @@ class TSocket {
   // False once the other end has closed and every byte has been read; never
   // waits.
   bool Connected();
+  // True when the socket is open and a look that never waits finds nothing
+  // to read: no byte has arrived, and the other end has neither closed nor
+  // broken off the connection. A kept connection must be so before it
+  // carries another request. Takes nothing from the socket.
+  bool Idle();
   // Connects to `address` (of the socket's family) and `port`, waiting up to
   // the connect time-out.
   [[nodiscard]] bool Connect(const HostAddress& address, int port);

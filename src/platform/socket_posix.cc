@@ -159,6 +159,14 @@ bool TSocket::Connected() {
   return false;
 }
 
+bool TSocket::Idle() {
+  if (_socket < 0) return false;
+  char byte;
+  // A byte, the end (0) or a failure: not idle. Only "nothing yet" is.
+  const ssize_t n = ReceiveOnce(static_cast<int>(_socket), &byte, 1, MSG_PEEK);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 Status TSocket::StartConnect(const HostAddress& address, int port) {
   sockaddr_storage peer;
   const auto length = static_cast<socklen_t>(SocketAddressOf(address, port, &peer));

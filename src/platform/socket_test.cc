@@ -136,6 +136,58 @@ TEST(SocketTest, APeerThatStopsReadingFailsTheSendAfterItsTimeOut) {
   EXPECT_EQ(sent, Status::Socket(SocketFailure::kTimedOut)) << sent.Reason();
 }
 
+// Whether a kept connection may carry the next request: only while nothing
+// came on it. A byte, the peer's close and its reset each end that, and the
+// look takes no byte: what arrived is still there to read. (A reset's
+// reason is the system's to keep or not: Linux gives it to the look.)
+TEST(SocketTest, IdleOnlyWhileNothingCameAndTheLookTakesNothing) {
+  struct Case {
+    const char* peer_does;
+    std::string sent;
+    bool close = false;
+    bool reset = false;
+    std::string received;  // by the receive after the look
+  };
+  const Case cases[] = {
+      {"sends a stray line end", "\r\n", false, false, "\r\n"},
+      {"closes", "", true, false, ""},
+      {"sends a byte and closes", "x", true, false, "x"},
+      {"resets", "", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.peer_does);
+    int port = 0;
+    const testing::LoopbackSocket listener = testing::ListenOnLoopback(0, &port);
+    ASSERT_NE(listener, testing::kNoSocket);
+    const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
+    ASSERT_TRUE(client->Connect(kLoopback, port));
+    const testing::LoopbackSocket peer = testing::AcceptConnection(listener);
+    testing::CloseSocket(listener);
+    EXPECT_TRUE(client->Idle());
+    EXPECT_TRUE(client->Idle());  // looking twice changes nothing
+    if (!c.sent.empty()) {
+      EXPECT_TRUE(testing::SendSome(peer, c.sent));
+    }
+    if (c.reset) {
+      testing::ResetSocket(peer);
+    } else if (c.close) {
+      testing::CloseSocket(peer);
+    }
+    // The look never waits: it sees what has arrived once it has.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->Idle() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_FALSE(client->Idle());
+    char buffer[16];
+    const int64_t n = client->Recv(buffer, sizeof buffer, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), c.received);
+    if (!c.close && !c.reset) testing::CloseSocket(peer);
+    client->Close();
+    EXPECT_FALSE(client->Idle());
+  }
+}
+
 TEST(ResolveHostAddressesTest, EveryAddressOfTheWholeNameOrTheNameDoesNotResolve) {
   struct Case {
     std::u16string host;

@@ -170,6 +170,15 @@ bool TSocket::Connected() {
   return false;
 }
 
+bool TSocket::Idle() {
+  if (_socket < 0) return false;
+  char byte;
+  // The socket never blocks: a byte, the end (0) or a failure is not idle,
+  // and only "nothing yet" is.
+  return recv(Handle(_socket), &byte, 1, MSG_PEEK) == SOCKET_ERROR &&
+         WSAGetLastError() == WSAEWOULDBLOCK;
+}
+
 Status TSocket::StartConnect(const HostAddress& address, int port) {
   sockaddr_storage peer;
   const int length = SocketAddressOf(address, port, &peer);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ struct SocketEnd {
   TSocket* socket = nullptr;
   bool closed = false;  // a receive found the other end closed
   std::string unsent;
+  std::string server;  // the server's name or address: its sessions' key
 };
 
 int SocketWrite(BIO* bio, const char* data, int size) {
@@ -80,7 +82,8 @@ TlsFailure FailureOfVerifyResult(long result) {
   switch (result) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN: return TlsFailure::kSelfSigned;
-    case X509_V_ERR_HOSTNAME_MISMATCH: return TlsFailure::kNameMismatch;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return TlsFailure::kNameMismatch;
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID: return TlsFailure::kExpired;
     default: return TlsFailure::kUntrusted;
@@ -130,6 +133,12 @@ class OpenSslSession : public TlsSession {
   bool Connected() override {
     return !ended_ && (SSL_has_pending(ssl_) == 1 || socket_->Connected());
   }
+  // SSL_has_pending: bytes of records read ahead and not yet taken;
+  // SSL_pending: bytes of a record decrypted and not yet read.
+  bool Idle() override {
+    return !ended_ && !closed_ && SSL_pending(ssl_) == 0 && SSL_has_pending(ssl_) == 0 &&
+           socket_->Idle();
+  }
   SocketFailure LastFailure() const override { return failure_; }
 
   void Close() override {
@@ -169,9 +178,8 @@ class OpenSslContext : public TlsContext {
     SSL_CTX_free(ctx_);
   }
 
-  Status Handshake(std::unique_ptr<TSocket> socket, TextView host,
+  Status Handshake(std::unique_ptr<TSocket> socket, const TlsServer& server,
                    std::unique_ptr<TlsSession>* session) override {
-    const std::string name = BytesFromText(host);
     SSL* ssl = SSL_new(ctx_);
     BIO* bio = BIO_new(SocketMethod());
     if (ssl == nullptr || bio == nullptr) {
@@ -181,15 +189,17 @@ class OpenSslContext : public TlsContext {
     }
     auto end = std::make_unique<SocketEnd>();
     end->socket = socket.get();
+    end->server = server.name;
     BIO_set_data(bio, end.get());
     SSL_set_bio(ssl, bio, bio);  // the session owns the BIO from here on
-    // Without the name, the certificate would go unchecked against it.
-    if (SSL_set_tlsext_host_name(ssl, name.c_str()) != 1 || SSL_set1_host(ssl, name.c_str()) != 1) {
+    // Without the name or address, the certificate would go unchecked
+    // against it.
+    if (!NameTheServer(ssl, server)) {
       ERR_clear_error();
       SSL_free(ssl);
       return Status::Tls(TlsFailure::kHandshake);
     }
-    ResumeSession(ssl, name);
+    ResumeSession(ssl, server.name);
     if (SSL_connect(ssl) != 1) {
       const Status failure = FailureOf(ssl, *socket);
       ERR_clear_error();
@@ -201,6 +211,18 @@ class OpenSslContext : public TlsContext {
   }
 
  private:
+  // A name goes out in the handshake and must be among the certificate's
+  // DNS names; an address goes out nowhere and must be among its IP
+  // addresses.
+  static bool NameTheServer(SSL* ssl, const TlsServer& server) {
+    if (server.address) {
+      const std::span<const uint8_t> bytes = server.address->bytes();
+      return X509_VERIFY_PARAM_set1_ip(SSL_get0_param(ssl), bytes.data(), bytes.size()) == 1;
+    }
+    return SSL_set_tlsext_host_name(ssl, server.name.c_str()) == 1 &&
+           SSL_set1_host(ssl, server.name.c_str()) == 1;
+  }
+
   static Status FailureOf(SSL* ssl, const TSocket& socket) {
     const long verified = SSL_get_verify_result(ssl);
     if (verified != X509_V_OK) return Status::Tls(FailureOfVerifyResult(verified));
@@ -216,13 +238,14 @@ class OpenSslContext : public TlsContext {
   }
 
   // The library hands over each new session (TLS 1.3 sends them after the
-  // handshake); the newest per host is kept for the next connection.
+  // handshake); the newest per server is kept for the next connection.
   static int KeepSession(SSL* ssl, SSL_SESSION* session) {
     auto* context = static_cast<OpenSslContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-    const char* host = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-    if (context == nullptr || host == nullptr) return 0;
+    BIO* const bio = SSL_get_rbio(ssl);
+    const auto* end = bio == nullptr ? nullptr : static_cast<SocketEnd*>(BIO_get_data(bio));
+    if (context == nullptr || end == nullptr) return 0;
     std::lock_guard<std::mutex> lock(context->mutex_);
-    SSL_SESSION*& kept = context->sessions_[host];
+    SSL_SESSION*& kept = context->sessions_[end->server];
     if (kept != nullptr) SSL_SESSION_free(kept);
     kept = session;
     return 1;

@@ -96,6 +96,47 @@ TEST(TlsTest, ATrustedServerAnswersAndTheNextHandshakeResumes) {
   EXPECT_FALSE(handshake.session->Resumed());
 }
 
+// A server written as an address: no name goes out in the handshake, and
+// the certificate must hold the address among its IP address entries (the
+// good one holds 127.0.0.1 and ::1; dns-address on 8449 names "127.0.0.1"
+// as a DNS name only, which is no address). The TCP connection goes to
+// 127.0.0.1 whatever the host says.
+TEST(TlsTest, AServerWrittenAsAnAddressSendsNoNameAndIsCheckedByAddress) {
+  const auto context = TlsContext::Create();
+  ASSERT_TRUE(context);
+  const struct {
+    int port;
+    const char16_t* host;
+    TlsFailure failure;
+    const char* name_sent;
+  } cases[] = {
+      {8443, u"www.kelvara.com", TlsFailure::kNone, "www.kelvara.com"},
+      {8443, u"127.0.0.1", TlsFailure::kNone, ""},
+      {8443, u"[::1]", TlsFailure::kNone, ""},
+      {8443, u"::1", TlsFailure::kNone, ""},
+      {8443, u"127.0.0.2", TlsFailure::kNameMismatch, ""},
+      {8443, u"[::2]", TlsFailure::kNameMismatch, ""},
+      {8449, u"127.0.0.1", TlsFailure::kNameMismatch, ""},
+      {8445, u"127.0.0.1", TlsFailure::kNameMismatch, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string host = BytesFromText(c.host);
+    Handshake handshake = ConnectTo(*context, c.port, c.host);
+    EXPECT_EQ(handshake.failure(), c.failure) << host << ": " << handshake.status.Reason();
+    if (!handshake.session) continue;
+    const std::string response = Exchange(*handshake.session, "/sni");
+    EXPECT_TRUE(response.ends_with(std::string("\r\n\r\n") + c.name_sent + "\n"))
+        << host << ": " << response;
+  }
+  // An address's session is resumed as a name's is (Wine's Schannel
+  // resumes none).
+  if (!testing::RunsUnderWine()) {
+    Handshake again = ConnectTo(*context, 8443, u"127.0.0.1");
+    ASSERT_TRUE(again.session);
+    EXPECT_TRUE(again.session->Resumed());
+  }
+}
+
 TEST(TlsTest, ALongAnswerArrivesWhole) {
   const auto context = TlsContext::Create();
   ASSERT_TRUE(context);

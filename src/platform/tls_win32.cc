@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,37 @@ TlsFailure FailureOfPolicyError(DWORD error) {
   }
 }
 
+// Whether `certificate` names `address` among the IP address entries of
+// its subject alternative names.
+bool NamesAddress(const CERT_CONTEXT* certificate, const HostAddress& address) {
+  const CERT_INFO& info = *certificate->pCertInfo;
+  const CERT_EXTENSION* names =
+      CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension);
+  CERT_ALT_NAME_INFO* decoded = nullptr;
+  DWORD size = 0;
+  if (names == nullptr || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME,
+                                               names->Value.pbData, names->Value.cbData,
+                                               CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size)) {
+    return false;
+  }
+  const std::span<const uint8_t> bytes = address.bytes();
+  bool named = false;
+  for (DWORD i = 0; i < decoded->cAltEntry && !named; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = decoded->rgAltEntry[i];
+    named = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS &&
+            entry.IPAddress.cbData == bytes.size() &&
+            std::memcmp(entry.IPAddress.pbData, bytes.data(), bytes.size()) == 0;
+  }
+  static_cast<void>(LocalFree(decoded));  // the decoder's own memory
+  return named;
+}
+
 // The server's certificate against the system's certificate store, for
-// authenticating a server under `host`. No revocation check, as on POSIX.
-TlsFailure VerifyCertificate(const CERT_CONTEXT* certificate, std::wstring host) {
+// authenticating `server`: its name by the system's check, an address by
+// the certificate's IP address entries (the check itself takes names only).
+// No revocation check, as on POSIX.
+TlsFailure VerifyCertificate(const CERT_CONTEXT* certificate, const TlsServer& server) {
+  std::wstring host(server.name.begin(), server.name.end());
   char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
   char* usages[] = {server_auth};
   CERT_CHAIN_PARA chain_para{};
@@ -107,7 +136,8 @@ TlsFailure VerifyCertificate(const CERT_CONTEXT* certificate, std::wstring host)
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.pwszServerName = host.data();
+  // No name: the chain and its use are checked, the name is not.
+  ssl.pwszServerName = server.address ? nullptr : host.data();
   CERT_CHAIN_POLICY_PARA policy{};
   policy.cbSize = sizeof policy;
   policy.pvExtraPolicyPara = &ssl;
@@ -120,13 +150,21 @@ TlsFailure VerifyCertificate(const CERT_CONTEXT* certificate, std::wstring host)
   // A chain that reaches no root at all: Windows's check says
   // CERT_E_CHAINING, Wine's lets it pass.
   if (!checked || (chain_errors & CERT_TRUST_IS_PARTIAL_CHAIN) != 0) return TlsFailure::kUntrusted;
-  return FailureOfPolicyError(status.dwError);
+  const TlsFailure failure = FailureOfPolicyError(status.dwError);
+  if (failure == TlsFailure::kNone && server.address &&
+      !NamesAddress(certificate, *server.address)) {
+    return TlsFailure::kNameMismatch;
+  }
+  return failure;
 }
 
 class SchannelSession : public TlsSession {
  public:
-  SchannelSession(CredHandle* credentials, std::unique_ptr<TSocket> socket, TextView host)
-      : credentials_(credentials), socket_(std::move(socket)), host_(host.begin(), host.end()) {}
+  SchannelSession(CredHandle* credentials, std::unique_ptr<TSocket> socket, TlsServer server)
+      : credentials_(credentials),
+        socket_(std::move(socket)),
+        server_(std::move(server)),
+        target_(server_.name.begin(), server_.name.end()) {}
   ~SchannelSession() override {
     Close();
     if (!has_context_) return;
@@ -152,7 +190,7 @@ class SchannelSession : public TlsSession {
         certificate == nullptr) {
       return Status::Tls(TlsFailure::kHandshake);
     }
-    const TlsFailure verified = VerifyCertificate(certificate, host_);
+    const TlsFailure verified = VerifyCertificate(certificate, server_);
     static_cast<void>(CertFreeCertificateContext(certificate));  // always TRUE
     if (verified != TlsFailure::kNone) return Status::Tls(verified);
     SecPkgContext_SessionInfo session{};
@@ -193,6 +231,12 @@ class SchannelSession : public TlsSession {
   bool Connected() override {
     return !ended_ && (plain_at_ < plain_.size() || !received_.empty() || socket_->Connected());
   }
+  // Neither decrypted bytes not yet read nor received ones not yet
+  // decrypted.
+  bool Idle() override {
+    return !ended_ && !closed_ && plain_at_ == plain_.size() && received_.empty() &&
+           socket_->Idle();
+  }
   SocketFailure LastFailure() const override { return failure_; }
 
   void Close() override {
@@ -215,6 +259,10 @@ class SchannelSession : public TlsSession {
            (connection.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) != 0;
   }
 
+  // The target of the handshake, which Schannel sends as the server's
+  // name (SNI) and keeps its sessions under: an address is sent as none.
+  wchar_t* Target() { return server_.address ? nullptr : target_.data(); }
+
   // One call of InitializeSecurityContextW with `input` (none to start),
   // whose answer goes to the server.
   SECURITY_STATUS Step(SecBufferDesc* input) {
@@ -223,12 +271,12 @@ class SchannelSession : public TlsSession {
     ULONG attributes = 0;
     SECURITY_STATUS status;
     if (has_context_) {
-      status = InitializeSecurityContextW(credentials_, &context_, host_.data(), kRequest, 0, 0,
-                                          input, 0, nullptr, &output, &attributes, nullptr);
+      status = InitializeSecurityContextW(credentials_, &context_, Target(), kRequest, 0, 0, input,
+                                          0, nullptr, &output, &attributes, nullptr);
     } else {
       std::lock_guard<std::mutex> lock(HandleMutex());
-      status = InitializeSecurityContextW(credentials_, nullptr, host_.data(), kRequest, 0, 0,
-                                          input, 0, &context_, &output, &attributes, nullptr);
+      status = InitializeSecurityContextW(credentials_, nullptr, Target(), kRequest, 0, 0, input, 0,
+                                          &context_, &output, &attributes, nullptr);
       has_context_ = status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK;
     }
     if (out.pvBuffer != nullptr) {
@@ -362,7 +410,8 @@ class SchannelSession : public TlsSession {
 
   CredHandle* credentials_;
   std::unique_ptr<TSocket> socket_;
-  std::wstring host_;
+  const TlsServer server_;
+  std::wstring target_;
   CtxtHandle context_{};
   bool has_context_ = false;
   SecPkgContext_StreamSizes sizes_{};
@@ -388,9 +437,9 @@ class SchannelContext : public TlsContext {
     static_cast<void>(FreeCredentialsHandle(&credentials_));  // an end's failure changes nothing
   }
 
-  Status Handshake(std::unique_ptr<TSocket> socket, TextView host,
+  Status Handshake(std::unique_ptr<TSocket> socket, const TlsServer& server,
                    std::unique_ptr<TlsSession>* session) override {
-    auto schannel = std::make_unique<SchannelSession>(&credentials_, std::move(socket), host);
+    auto schannel = std::make_unique<SchannelSession>(&credentials_, std::move(socket), server);
     const Status handshake = schannel->Handshake();
     if (handshake.ok()) *session = std::move(schannel);
     return handshake;

@@ -3,7 +3,10 @@
 # said otherwise: a test CA (ca.pem, the only root the tests trust), and a
 # key and certificate (NAME.key, NAME.pem) for each way a server can show
 # itself:
-#   good         signed by the test CA
+#   good         signed by the test CA, also for the addresses 127.0.0.1
+#                and ::1 (IP address entries)
+#   dns-address  signed by the test CA, for "127.0.0.1" written as a DNS
+#                name, which names no address
 #   self-signed  signing itself
 #   wrong-name   signed by the test CA, for other.example
 #   expired      signed by the test CA, valid in 2020 only
@@ -23,9 +26,10 @@ ca() {  # NAME SUBJECT
     -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
 }
 
-# A certificate for NAME's subject alternative name DNS, signed by the CA
-# ISSUER, valid from START to END (openssl ca's date form).
-signed() {  # NAME DNS ISSUER START END
+# A certificate for NAME's subject alternative name DNS (and the further
+# names EXTRA, such as ",IP:127.0.0.1"), signed by the CA ISSUER, valid
+# from START to END (openssl ca's date form).
+signed() {  # NAME DNS ISSUER START END [EXTRA]
   key "$1.key"
   openssl req -new -key "$1.key" -subj "/CN=$2" -out "$1.csr"
   mkdir -p "db-$1"
@@ -47,7 +51,7 @@ commonName = supplied
 basicConstraints = critical,CA:FALSE
 keyUsage = critical,digitalSignature
 extendedKeyUsage = serverAuth
-subjectAltName = DNS:$2
+subjectAltName = DNS:$2${6:-}
 CONF
   openssl rand -hex 8 > "db-$1/serial"
   openssl ca -batch -config "db-$1/ca.conf" -cert "$3.pem" -keyfile "$3.key" \
@@ -57,7 +61,8 @@ CONF
 
 ca ca "Kelvara Test CA"
 ca other-ca "Nobody's CA"
-signed good "$host" ca 20240101000000Z 20991231000000Z
+signed good "$host" ca 20240101000000Z 20991231000000Z ",IP:127.0.0.1,IP:::1"
+signed dns-address 127.0.0.1 ca 20240101000000Z 20991231000000Z
 signed wrong-name other.example ca 20240101000000Z 20991231000000Z
 signed expired "$host" ca 20200101000000Z 20201231000000Z
 signed untrusted "$host" other-ca 20240101000000Z 20991231000000Z
