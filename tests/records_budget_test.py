@@ -25,8 +25,7 @@ BINARY = None
 # The records kept (the budget of 128 MiB), the pages read ahead of the walk
 # (the fetcher's 24 MiB, pages in flight counted) and the page being read.
 PEAK_RSS_BOUND_MIB = 192
-LINKS = b"".join(f'<li><a href="/wiki/index.php?title=HugeCommand{n}" '
-                 f'title="HugeCommand{n}">HugeCommand{n}</a></li>'.encode() for n in range(1, 41))
+TITLES = [f"HugeCommand{n}" for n in range(1, 41)]
 
 
 def keyword_file(blitzmax):
@@ -37,7 +36,7 @@ def keyword_file(blitzmax):
 class RecordsBudgetTest(unittest.TestCase):
     def test_a_wiki_past_the_budget_changes_nothing(self):
         with tempfile.TemporaryDirectory() as root:
-            run, blitzmax = run_with_listed(root, BINARY, "Application", LINKS)
+            run, blitzmax = run_with_listed(root, BINARY, "Application", TITLES)
             # A BlitzMax folder as the run found it, to compare with.
             fresh = os.path.join(root, "fresh")
             subprocess.run([os.path.join(TOP, "scripts", "make-blitzmax.sh"), fresh], check=True)
