@@ -22,6 +22,7 @@ that private network and mount namespace, where they may mount:
   old content or the old content with all lines, and the next run completes
   and removes the temporary file that the killed one left.
 """
+import concurrent.futures
 import os
 import signal
 import subprocess
@@ -146,12 +147,24 @@ class OutputFaultsTest(unittest.TestCase):
             ("before the keyword append", KEYWORDS, "pwrite64", 1, "new", "new", "old", None),
             ("after the keyword append", KEYWORDS, "close", 1, "new", "new", "new", None),
         ]
-        for n, (point, path, calls, when, page, logo, keywords, left) in enumerate(points):
+        def stop_and_run_again(n, point):
+            """The run stopped at `point`, what it left of its temporary file,
+            and the next run on the same folder."""
+            _, path, calls, when, _, _, _, left = point
+            blitzmax = self.folder(f"killed{n}")
+            killed = run(blitzmax, ["-e", f"trace={calls}",
+                                    "-P", os.path.join(blitzmax, path),
+                                    "-e", f"inject={calls}:signal=SIGKILL:when={when}"])
+            part = read_if_there(os.path.join(blitzmax, left)) if left else None
+            return killed, part, run(blitzmax)
+
+        # The points side by side, each on a BlitzMax folder of its own: a
+        # run mostly waits (its closing pause).
+        with concurrent.futures.ThreadPoolExecutor(len(points)) as pool:
+            results = list(pool.map(stop_and_run_again, range(len(points)), points))
+        for (point, path, calls, when, page, logo, keywords, left), (killed, part, after) in zip(
+                points, results):
             with self.subTest(point):
-                blitzmax = self.folder(f"killed{n}")
-                killed = run(blitzmax, ["-e", f"trace={calls}",
-                                        "-P", os.path.join(blitzmax, path),
-                                        "-e", f"inject={calls}:signal=SIGKILL:when={when}"])
                 # strace ends as the program did: by SIGKILL.
                 self.assertEqual(killed.status, -signal.SIGKILL, killed.problems)
                 self.assertTrue(killed.stdout.endswith(b"\r\nGenerating HTML..\r\n"),
@@ -163,13 +176,11 @@ class OutputFaultsTest(unittest.TestCase):
                 leftovers = [name for name in killed.doc_files if name.endswith(".tmp")]
                 self.assertEqual(leftovers, [os.path.basename(left)] if left else [])
                 if left:
-                    part = read(os.path.join(blitzmax, left))
                     whole = self.new[PAGE if left == PAGE_TMP else LOGO]
                     self.assertTrue(whole.startswith(part), (point, len(part)))
 
                 # The next run does the whole job, appends its lines again,
                 # and removes the leftover.
-                after = run(blitzmax)
                 self.assertEqual(after.status, 0, after.problems)
                 self.assertIn(b"PROCESS COMPLETE!", after.stdout)
                 self.assertEqual(after.outputs, {
