@@ -23,12 +23,17 @@ exec 3>&1
 
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
-# Runs COMMAND as the stage NAME; prints its time when it ends, or that it
-# failed, and the end of LOG when one is given.
+# Runs COMMAND as the stage NAME, its output to LOG when one is given;
+# prints its time when it ends, or that it failed and the end of LOG.
 stage() {  # NAME LOG|- COMMAND...
-  local name=$1 log=$2 since=$SECONDS
+  local name=$1 log=$2 since=$SECONDS status
   shift 2
-  if "$@"; then
+  # In a subshell of its own, where a failed command stops COMMAND.
+  set +e
+  if [ "$log" = - ]; then (set -e; "$@"); else (set -e; "$@") > "$log" 2>&1; fi
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then
     echo "== $name: $(minutes $((SECONDS - since)))" >&3
   else
     echo "== $name FAILED after $(minutes $((SECONDS - since)))" >&3
@@ -94,15 +99,14 @@ stage "build packages" - scripts/install-deps.sh "${build_packages[@]}"
 # In the background, one after the other: the test packages, then (once the
 # debug build is there) the other builds. Each touches $logs/NAME.done.
 (
-  stage "test packages" "$logs/packages.log" test_packages > "$logs/packages.log" 2>&1
+  stage "test packages" "$logs/packages.log" test_packages
   touch "$logs/packages.done"
   while [ ! -e "$logs/debug-build.done" ]; do sleep 1; done
-  stage "sanitize build" "$logs/sanitize.log" sanitize_build > "$logs/sanitize.log" 2>&1
+  stage "sanitize build" "$logs/sanitize.log" sanitize_build
   touch "$logs/sanitize.done"
-  stage "tsan build" "$logs/tsan.log" tsan_build > "$logs/tsan.log" 2>&1
+  stage "tsan build" "$logs/tsan.log" tsan_build
   touch "$logs/tsan.done"
-  stage "windows build" "$logs/windows.log" \
-    nice -n 19 scripts/test-windows.sh build > "$logs/windows.log" 2>&1
+  stage "windows build" "$logs/windows.log" nice -n 19 scripts/test-windows.sh build
   touch "$logs/windows.done"
 ) &
 background=$!
