@@ -87,13 +87,23 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 # The Windows program's output is compared with the POSIX program's.
 set(KELVARA_POSIX_PROGRAM ${CMAKE_SOURCE_DIR}/build/default/kelvara-docs CACHE FILEPATH
     "The POSIX build's kelvara-docs, whose output the Windows program must match")
-# The release zip is tested as the workflow preset "windows-zip" makes it
-# (scripts/package-windows.sh).
-set(KELVARA_RELEASE_ZIP ${CMAKE_SOURCE_DIR}/build/windows-zip/${KELVARA_ZIP_NAME}.zip)
+# The release zip is tested as CPack packs this build's program (its target
+# "package", which scripts/test-windows.sh builds): the program of the same
+# sources and options as the workflow preset "windows-zip" builds for a
+# release without the tests (scripts/package-windows.sh), so the tests need
+# no second build of it.
+set(KELVARA_RELEASE_ZIP ${CMAKE_BINARY_DIR}/${KELVARA_ZIP_NAME}.zip)
 
 # The tests that run programs in the network namespace, each with a Wine of
 # its own there (tests/windows/own-wine.sh). The POSIX-only forms of these
 # tests (netns, tls, whole_program, browser) are left out by the preset.
+# A test under Wine, with kelvara_test's options (cmake/tests.cmake): it
+# waits, on Wine's start, the servers and the program's pauses, in the Wine
+# environment of the build.
+function(wine_test)
+  kelvara_test(${ARGN} WAITS COST 100 ENVIRONMENT ${KELVARA_WINE_ENVIRONMENT})
+endfunction()
+
 function(kelvara_windows_tests)
   set(top ${CMAKE_SOURCE_DIR})
   set(own_wine ${top}/tests/windows/own-wine.sh)
@@ -103,89 +113,81 @@ function(kelvara_windows_tests)
   set(whole_job ${top}/tests/windows/whole_program_test.py)
   set(programs ${KELVARA_POSIX_PROGRAM} $<TARGET_FILE:kelvara-docs>)
   set(the_whole_job_only --only WholeJobTest.test_the_whole_job ${programs})
-  add_test(NAME windows_netns
-           COMMAND ${top}/tests/in-netns.sh --hosts ${CMAKE_BINARY_DIR}/netns-hosts ${own_wine} wine
-                   $<TARGET_FILE:kelvara-netns-tests>)
-  add_test(NAME windows_whole_program
-           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python} ${whole_job} ${programs})
+  wine_test(NAME windows_netns
+            COMMAND ${top}/tests/in-netns.sh --hosts ${CMAKE_BINARY_DIR}/netns-hosts ${own_wine}
+                    wine $<TARGET_FILE:kelvara-netns-tests>)
+  wine_test(NAME windows_whole_program
+            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python} ${whole_job} ${programs})
   # Pictures of the dialog land in the build folder's windows_dialog/.
-  add_test(NAME windows_dialog
-           COMMAND ${top}/tests/with-sample-wiki.sh
-                   xvfb-run -a -s "-screen 0 1024x768x24" ${own_wine} ${python}
-                   ${top}/tests/windows/dialog_test.py ${programs}
-                   ${CMAKE_BINARY_DIR}/windows_dialog)
-  add_test(NAME windows_zip
-           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine}
-                   ${top}/tests/windows/zip_test.sh ${KELVARA_RELEASE_ZIP} ${KELVARA_POSIX_PROGRAM}
-                   ${PROJECT_VERSION})
+  wine_test(NAME windows_dialog LOCKS display
+            COMMAND ${top}/tests/with-sample-wiki.sh
+                    xvfb-run -a -s "-screen 0 1024x768x24" ${own_wine} ${python}
+                    ${top}/tests/windows/dialog_test.py ${programs}
+                    ${CMAKE_BINARY_DIR}/windows_dialog)
+  wine_test(NAME windows_zip
+            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine}
+                    ${top}/tests/windows/zip_test.sh ${KELVARA_RELEASE_ZIP} ${KELVARA_POSIX_PROGRAM}
+                    ${PROJECT_VERSION})
   # The TLS layer against nginx's test ports: Wine's Schannel trusts the
   # roots of the namespace, where the tests' CA is the only one.
-  add_test(NAME windows_tls
-           COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy --resolves-to 127.0.0.1
-                   ${own_wine} wine $<TARGET_FILE:kelvara-tls-tests>)
+  wine_test(NAME windows_tls
+            COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy --resolves-to 127.0.0.1
+                    ${own_wine} wine $<TARGET_FILE:kelvara-tls-tests>)
   # The whole job with the wiki moved to HTTPS, and with its certificate
   # refused: the same bytes as the POSIX program's.
-  add_test(NAME windows_https
-           COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python} ${whole_job}
-                   ${the_whole_job_only})
+  wine_test(NAME windows_https
+            COMMAND ${top}/tests/with-sample-wiki.sh --https good ${own_wine} ${python} ${whole_job}
+                    ${the_whole_job_only})
   # Another program holds the reference page or the keyword file for a
   # moment, then for longer than the program waits (kelvara-hold-file).
   add_executable(kelvara-hold-file tests/windows/hold_file.cc)
-  add_test(NAME windows_busy_file
-           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
-                   ${top}/tests/windows/busy_file_test.py $<TARGET_FILE:kelvara-docs>
-                   $<TARGET_FILE:kelvara-hold-file>)
+  wine_test(NAME windows_busy_file
+            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
+                    ${top}/tests/windows/busy_file_test.py $<TARGET_FILE:kelvara-docs>
+                    $<TARGET_FILE:kelvara-hold-file>)
   # Two runs on one BlitzMax folder at once, the first stopped while it
   # holds the folder's lock; a reference page that is a link.
-  add_test(NAME windows_outputs
-           COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
-                   ${top}/tests/windows/outputs_test.py $<TARGET_FILE:kelvara-docs>
-                   $<TARGET_FILE:kelvara-hold-file>)
-  add_test(NAME windows_refused_certificate
-           COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
-                   ${whole_job} --only RefusedWikiTest ${programs})
+  wine_test(NAME windows_outputs
+            COMMAND ${top}/tests/with-sample-wiki.sh ${own_wine} ${python}
+                    ${top}/tests/windows/outputs_test.py $<TARGET_FILE:kelvara-docs>
+                    $<TARGET_FILE:kelvara-hold-file>)
+  wine_test(NAME windows_refused_certificate
+            COMMAND ${top}/tests/with-sample-wiki.sh --https self-signed ${own_wine} ${python}
+                    ${whole_job} --only RefusedWikiTest ${programs})
   # The network, the same bytes as the POSIX program's: the wiki on IPv6
   # only; a name whose first address drops every connect (well within the
   # 30 s of a connect time-out); the wiki only through tinyproxy, named in
   # the environment (plain HTTP, then HTTPS in its tunnels) or in the
   # user's proxy settings of Wine's registry.
-  add_test(NAME windows_ipv6
-           COMMAND ${top}/tests/with-sample-wiki.sh --listen ::1 ${own_wine} ${python} ${whole_job}
-                   ${the_whole_job_only})
-  add_test(NAME windows_address_race
-           COMMAND ${top}/tests/with-sample-wiki.sh --resolves-to "::1 127.0.0.1" --silent ::1
-                   ${own_wine} ${python} ${whole_job} --within 30 ${the_whole_job_only})
-  add_test(NAME windows_proxy
-           COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy ${own_wine} ${python}
-                   ${whole_job} --proxy http://127.0.0.1:3128 ${the_whole_job_only})
-  add_test(NAME windows_registry_proxy
-           COMMAND ${top}/tests/with-sample-wiki.sh --proxy ${own_wine} ${python} ${whole_job}
-                   --registry-proxy 127.0.0.1:3128 ${the_whole_job_only})
+  wine_test(NAME windows_ipv6
+            COMMAND ${top}/tests/with-sample-wiki.sh --listen ::1 ${own_wine} ${python} ${whole_job}
+                    ${the_whole_job_only})
+  wine_test(NAME windows_address_race
+            COMMAND ${top}/tests/with-sample-wiki.sh --resolves-to "::1 127.0.0.1" --silent ::1
+                    ${own_wine} ${python} ${whole_job} --within 30 ${the_whole_job_only})
+  wine_test(NAME windows_proxy
+            COMMAND ${top}/tests/with-sample-wiki.sh --https good --proxy ${own_wine} ${python}
+                    ${whole_job} --proxy http://127.0.0.1:3128 ${the_whole_job_only})
+  wine_test(NAME windows_registry_proxy
+            COMMAND ${top}/tests/with-sample-wiki.sh --proxy ${own_wine} ${python} ${whole_job}
+                    --registry-proxy 127.0.0.1:3128 ${the_whole_job_only})
   # The whole job over HTTPS through Schannel, each server in a namespace of
   # its own (tests/https_keepalive_test.py's): nginx with gzip, closing kept
   # connections after a few requests; a server that closes each connection
   # after one answer without saying so; one that answers HTTP/1.0.
-  set(keepalive_tests)
   foreach(server nginx_gzip close_after_one http10)
-    add_test(NAME windows_https_keepalive_${server}
-             COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py ${programs} ${server})
-    list(APPEND keepalive_tests windows_https_keepalive_${server})
+    wine_test(NAME windows_https_keepalive_${server}
+              COMMAND ${python} ${top}/tests/windows/https_keepalive_test.py ${programs} ${server})
   endforeach()
   # Servers that misbehave, through Schannel (tests/misbehaving_servers_test.py):
   # a second answer nobody asked for, a stray CR LF, a body past its length,
   # a head of 300 MB; the drip (three tries of a minute) on its own.
   set(misbehaving ${python} ${top}/tests/misbehaving_servers_test.py --wine
                   $<TARGET_FILE:kelvara-docs>)
-  add_test(NAME windows_misbehaving_servers
-           COMMAND ${misbehaving} unasked_answer stray_crlf long_body huge_head)
-  add_test(NAME windows_misbehaving_server_drip COMMAND ${misbehaving} drip)
-  set_tests_properties(windows_misbehaving_server_drip PROPERTIES LABELS long TIMEOUT 550)
-  set_tests_properties(windows_netns windows_whole_program windows_dialog windows_zip windows_tls
-                       windows_https windows_refused_certificate windows_busy_file windows_outputs
-                       windows_ipv6 windows_address_race windows_proxy windows_registry_proxy
-                       ${keepalive_tests} windows_misbehaving_servers
-                       windows_misbehaving_server_drip
-                       PROPERTIES ENVIRONMENT "${KELVARA_WINE_ENVIRONMENT}" COST 100)
+  wine_test(NAME windows_misbehaving_servers
+            COMMAND ${misbehaving} unasked_answer stray_crlf long_body huge_head)
+  wine_test(NAME windows_misbehaving_server_drip LABELS long COMMAND ${misbehaving} drip)
+  set_tests_properties(windows_misbehaving_server_drip PROPERTIES TIMEOUT 550)
   add_test(NAME windows_resources
            COMMAND ${python} ${top}/tests/windows/resources_test.py $<TARGET_FILE:kelvara-docs>
                    ${PROJECT_VERSION} ${top}/windows/kelvara-docs.ico)

@@ -11,10 +11,13 @@ run with an undisturbed one.
     network_test.py path/to/kelvara-docs CLEAN_WIKI_FOLDER [--prepare | TEST...]
 
 CLEAN_WIKI_FOLDER holds (or gets, made by bench/make_large_wiki.py) a wiki
-laid out like sample-wiki/ whose every page answers well.
+laid out like sample-wiki/ whose every page answers well, and the plain run
+on it that every run here is compared with: --prepare makes both, once, so
+that the tests can run side by side, each on its own.
 """
 import concurrent.futures
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -57,6 +60,20 @@ def most_at_once(access_log, port):
     return most
 
 
+def plain_run_file():
+    return os.path.join(CLEAN_WIKI, "plain-run.pickle")
+
+
+def prepare():
+    """The plain run on the clean wiki, kept beside it."""
+    work = os.path.join(CLEAN_WIKI, "plain-run")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    plain = run_tool(work, "--wiki", CLEAN_WIKI)
+    with open(plain_run_file(), "wb") as f:
+        pickle.dump(plain, f)
+
+
 class CleanWikiRuns(unittest.TestCase):
     """Runs compared with the plain one: the clean wiki, over IPv4, direct."""
     plain = None
@@ -64,7 +81,8 @@ class CleanWikiRuns(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp()
-        cls.plain = run_tool(cls.work, "--wiki", CLEAN_WIKI)
+        with open(plain_run_file(), "rb") as f:
+            cls.plain = pickle.load(f)
 
     @classmethod
     def tearDownClass(cls):
@@ -248,6 +266,8 @@ if __name__ == "__main__":
     if not os.path.isdir(os.path.join(CLEAN_WIKI, "pages")):
         subprocess.run([sys.executable, os.path.join(TOP, "bench", "make_large_wiki.py"),
                         CLEAN_WIKI, "--pages", "60", "--seed", "3"], check=True)
-    # --prepare only makes the clean wiki, before the runs that share it.
-    if sys.argv[1:] != ["--prepare"]:
+    # --prepare makes the clean wiki's plain run, before the runs that share it.
+    if sys.argv[1:] == ["--prepare"]:
+        prepare()
+    else:
         unittest.main()

@@ -39,6 +39,7 @@ that private network and mount namespace, where they may mount:
   link planted at the very name of the run's temporary file, while strace
   holds the run just before it makes that file.
 """
+import concurrent.futures
 import os
 import platform
 import re
@@ -287,12 +288,26 @@ class OutputFaultsTest(Outputs):
             ("before the keyword append", ["pwrite64"], keywords, 1, "new", "new", "old", None),
             ("after the keyword append", ["close"], keywords, 1, "new", "new", "new", None),
         ]
-        for n, (point, names, on, nth, page, logo, keywords, left) in enumerate(points):
+        def stop_and_run_again(n, point):
+            """The run stopped at `point`, the temporary files it left with
+            what the first of them holds, and the next run on the same
+            folder."""
+            _, names, on, nth, _, _, _, _ = point
+            blitzmax = self.folder(f"killed{n}")
+            call, when = place_of(self.calls, names, on, nth)
+            killed = run(blitzmax, ["-e", f"trace={call}",
+                                    "-e", f"inject={call}:signal=SIGKILL:when={when}"])
+            leftovers = temporary_files(os.path.join(blitzmax, DOC))
+            part = read(os.path.join(blitzmax, DOC, leftovers[0])) if leftovers else None
+            return killed, leftovers, part, run(blitzmax)
+
+        # The points side by side, each on a BlitzMax folder of its own: a
+        # run mostly waits (its closing pause).
+        with concurrent.futures.ThreadPoolExecutor(len(points)) as pool:
+            results = list(pool.map(stop_and_run_again, range(len(points)), points))
+        for (point, _, _, _, page, logo, keywords, left), (killed, leftovers, part, after) in zip(
+                points, results):
             with self.subTest(point):
-                blitzmax = self.folder(f"killed{n}")
-                call, when = place_of(self.calls, names, on, nth)
-                killed = run(blitzmax, ["-e", f"trace={call}",
-                                        "-e", f"inject={call}:signal=SIGKILL:when={when}"])
                 # strace ends as the program did: by SIGKILL.
                 self.assertEqual(killed.status, -signal.SIGKILL, killed.problems)
                 self.assertTrue(killed.stdout.endswith(b"\r\nGenerating HTML..\r\n"),
@@ -301,11 +316,9 @@ class OutputFaultsTest(Outputs):
                             LOGO: OLD_LOGO if logo == "old" else self.new[LOGO],
                             KEYWORDS: OLD_KEYWORDS + (self.lines if keywords == "new" else b"")}
                 self.assertEqual(killed.outputs, expected)
-                leftovers = temporary_files(os.path.join(blitzmax, DOC))
                 if left:
                     self.assertEqual(len(leftovers), 1, leftovers)
                     self.assertTrue(is_temporary(leftovers[0], left), leftovers)
-                    part = read(os.path.join(blitzmax, DOC, leftovers[0]))
                     whole = self.new[PAGE if left == "commands.html" else LOGO]
                     self.assertTrue(whole.startswith(part), (point, len(part)))
                 else:
@@ -314,7 +327,6 @@ class OutputFaultsTest(Outputs):
                 # The next run takes the lock the killed one held at once,
                 # does the whole job, appends its lines again, and removes
                 # the leftover.
-                after = run(blitzmax)
                 self.assertAfterAWholeRun(after)
                 self.assertEqual(after.outputs, {
                     PAGE: self.new[PAGE], LOGO: self.new[LOGO],

@@ -142,7 +142,8 @@ tls_server=()
 netns=(--hosts "$run/hosts")
 if [ -n "$https" ]; then
   tls=$run/tls
-  "$top/tests/tls/make-certs.sh" "$tls"
+  "$top/tests/tls/make-certs.sh" "$tls" ||
+    { echo "with-sample-wiki.sh: the tests' certificates could not be made" >&2; exit 1; }
   seq 1 100000 > "$tls/lines.txt"
   mkdir "$run/roots"
   cp "$tls/ca.pem" "$run/roots/ca-certificates.crt"

@@ -118,14 +118,17 @@ TEST(PageFetcherTest, ResultsAndUnfetchedPagesComeBackInTheirPlace) {
 }
 
 TEST(PageFetcherTest, FailedPagesComeBackInTheirPlaceWithTheirReason) {
+  // The receive time-out is long enough for every answer that comes at once
+  // to come in time on a loaded machine (under Wine too), and the stall
+  // twice as long, so that only /stalls times out.
   PageServer server({
-      {"/stalls", {{{"HTTP/1.0 200 OK\r\n\r\nfirst half", milliseconds(0)}}, milliseconds(1000)}},
+      {"/stalls", {{{"HTTP/1.0 200 OK\r\n\r\nfirst half", milliseconds(0)}}, milliseconds(4000)}},
       {"/hangs-up", {}},
       {"/missing", {{{"HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\n<p>gone</p>", milliseconds(0)}}}},
       {"/ok", {{{"HTTP/1.0 200 OK\n\nbody", milliseconds(0)}}}},
   });
   HttpClient::Options options = On(server);
-  options.timeouts.receive = milliseconds(300);
+  options.timeouts.receive = milliseconds(2000);
   HttpClient client(options);
   Fetcher fetcher(client, QuickRetries());
   struct Expected {

@@ -44,6 +44,22 @@ def xdotool(*args):
                           check=True).stdout
 
 
+def find_window(title, within=60):
+    """The first visible window whose name matches `title`, once there is
+    one, within `within` seconds. Each search that fails is made again: X
+    answers an error when a window goes away while xdotool reads it, as
+    Wine's short-lived windows do while the dialog opens."""
+    deadline = time.monotonic() + within
+    while True:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                               capture_output=True, text=True, timeout=within)
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0]
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no window {title} within {within} s: {found.stderr}")
+        time.sleep(0.2)
+
+
 def png_of_xwd(dump):
     """A PNG of a window dump of xwd, 32 bits a pixel (a 24-bit display)."""
     fields = struct.unpack_from(">25I", dump)
@@ -91,8 +107,7 @@ def answer_dialog(keys, cwd, screenshot, shell=()):
                                    stderr=stderr, cwd=cwd)
         os.close(terminal)
         try:
-            window = xdotool("search", "--sync", "--onlyvisible", "--name",
-                             DIALOG_TITLE).split()[0]
+            window = find_window(DIALOG_TITLE)
             time.sleep(0.5)
             save_screenshot(window, screenshot)
             for step, text in keys:

@@ -28,5 +28,5 @@ trap stop EXIT
 # Wine's services start now, so that none of them keeps the command's
 # output pipes open after it ends.
 wineserver --persistent
-wineboot >/dev/null 2>&1
+wineboot >/dev/null 2>&1 || { echo "own-wine.sh: wineboot failed ($?) in $own" >&2; exit 1; }
 "$@"
