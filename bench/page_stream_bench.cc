@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "http/http_client.h"
+#include "http/http_stream_factory.h"
 #include "io/stream_factory.h"
-#include "net/http_client.h"
-#include "net/http_stream_factory.h"
 
 namespace kelvara {
 namespace {

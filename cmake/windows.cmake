@@ -37,7 +37,7 @@ function(kelvara_windows_targets)
     endforeach()
     # The user's proxy settings, written by the test: in the namespace tests,
     # which run in a Wine prefix of their own.
-    target_sources(kelvara-netns-tests PRIVATE src/net/proxy_settings_win32_test.cc)
+    target_sources(kelvara-netns-tests PRIVATE src/proxy/proxy_settings_win32_test.cc)
     kelvara_windows_tests()
   endif()
 endfunction()

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "net/http_page_reader.h"
+#include "http/http_page_reader.h"
 #include "support/compressed.h"
 #include "support/fed_in_pieces.h"
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "http/http_page_reader.h"
 #include "io/stream.h"
-#include "net/http_page_reader.h"
 #include "support/fed_in_pieces.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "base/text.h"
-#include "net/http_client.h"
+#include "http/http_client.h"
 
 namespace kelvara {
 

@@ -5,7 +5,7 @@
 #include "app/build_driver.h"
 #include "commands/page_markup.h"
 #include "commands/wiki.h"
-#include "net/page_fetcher.h"
+#include "http/page_fetcher.h"
 
 namespace kelvara {
 

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "commands/command.h"
 #include "host/console.h"
-#include "net/http_client.h"
+#include "http/http_client.h"
 
 namespace kelvara {
 

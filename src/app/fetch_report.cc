@@ -1,7 +1,7 @@
 #include "app/fetch_report.h"
 
-#include "net/http_client.h"
-#include "net/http_page_reader.h"
+#include "http/http_client.h"
+#include "http/http_page_reader.h"
 
 namespace kelvara {
 namespace {

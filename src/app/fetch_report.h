@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "net/fetched_page.h"
+#include "http/fetched_page.h"
 
 namespace kelvara {
 

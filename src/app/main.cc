@@ -5,11 +5,11 @@
 #include "host/closing_wait.h"
 #include "host/console.h"
 #include "host/host.h"
+#include "http/http_client.h"
+#include "http/http_stream_factory.h"
 #include "io/stream.h"
-#include "net/http_client.h"
-#include "net/http_stream_factory.h"
-#include "net/proxy_settings.h"
-#include "platform/socket.h"
+#include "proxy/proxy_settings.h"
+#include "transport/socket.h"
 
 int main() {
   kelvara::StartHost();

@@ -1,6 +1,6 @@
 #include "commands/wiki.h"
 
-#include "net/http_client.h"
+#include "http/http_client.h"
 
 namespace kelvara {
 

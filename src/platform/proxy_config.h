@@ -3,7 +3,7 @@
 
 // Where the system keeps a user's proxy settings, read as text
 // (proxy_config_posix.cc, proxy_config_win32.cc); which of them count, and
-// what they mean, is net/proxy_settings.h's. Both calls read the process's
+// what they mean, is proxy/proxy_settings.h's. Both calls read the process's
 // settings as they are when called: read them once, at the start of a run.
 
 #include <optional>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/http_page_reader.h"
+#include "http/http_page_reader.h"
 
 namespace kelvara::testing {
 

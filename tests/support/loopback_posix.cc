@@ -8,8 +8,8 @@
 
 #include <optional>
 
-#include "platform/host_address.h"
-#include "platform/socket_address.h"
+#include "transport/host_address.h"
+#include "transport/socket_address.h"
 
 namespace kelvara::testing {
 

@@ -7,8 +7,8 @@
 
 #include <optional>
 
-#include "platform/socket.h"
-#include "platform/socket_address.h"
+#include "transport/socket.h"
+#include "transport/socket_address.h"
 
 namespace kelvara::testing {
 namespace {

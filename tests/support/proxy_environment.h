@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "net/proxy_settings.h"
+#include "proxy/proxy_settings.h"
 
 namespace kelvara::testing {
 

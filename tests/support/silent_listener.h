@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/socket.h"
 #include "support/listener.h"
+#include "transport/socket.h"
 
 namespace kelvara::testing {
 

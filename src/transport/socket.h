@@ -1,0 +1,121 @@
+#ifndef KELVARA_TRANSPORT_SOCKET_H_
+#define KELVARA_TRANSPORT_SOCKET_H_
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+#include "base/text.h"
+#include "transport/host_address.h"
+
+namespace kelvara {
+
+// No fetch may hang the run: connecting gives up after kConnectTimeout, a
+// receive that gets no byte for kReceiveTimeout counts as failed, and so
+// does a send that finds no room for kSendTimeout (a peer that stops
+// reading).
+inline constexpr std::chrono::milliseconds kConnectTimeout{30000};
+inline constexpr std::chrono::milliseconds kReceiveTimeout{60000};
+inline constexpr std::chrono::milliseconds kSendTimeout{60000};
+
+struct SocketTimeouts {
+  std::chrono::milliseconds connect = kConnectTimeout;
+  std::chrono::milliseconds receive = kReceiveTimeout;
+  std::chrono::milliseconds send = kSendTimeout;
+};
+
+// Starts the platform's socket library once, before the first socket is
+// made (Windows Sockets 1.1 on Windows; nothing elsewhere). Stopped at exit.
+void StartSocketLibrary();
+
+// What the name lookup gave for a host: every address of both families, in
+// the order the system's resolver wants them tried. A name that does not
+// resolve gives Status::NoAddress() and no address.
+struct HostLookup {
+  Status status;
+  std::vector<HostAddress> addresses;
+};
+
+// Looks `host` up with the system's resolver (getaddrinfo; GetAddrInfoW on
+// Windows): a name, or an address written as text. The whole text is the
+// name: "host:80" is no host with a port. Blocks while the resolver works,
+// which may ask the network; safe from any thread.
+HostLookup ResolveHostAddresses(TextView host);
+
+// One TCP socket (socket_posix.cc, socket_win32.cc; the platform's own calls
+// only, the rest in socket.cc). The socket never blocks in the platform:
+// every wait is a poll or select with its time-out. One thread at a time
+// uses a socket; different sockets are independent.
+class TSocket {
+ public:
+  static std::unique_ptr<TSocket> Create(intptr_t handle, bool auto_close);
+  // A new stream socket of `family`, or none.
+  static std::unique_ptr<TSocket> CreateTCP(AddressFamily family);
+  ~TSocket();
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+
+  // One platform send, after waiting up to the send time-out for room; 0 on
+  // failure or time-out. Never raises a signal.
+  int64_t Send(const void* buffer, int64_t count, int flags);
+  // Sends every byte, each send waiting as Send does: so a peer that stops
+  // reading fails it once no room came for the send time-out. The socket's
+  // reason on failure.
+  Status SendAll(std::string_view bytes);
+  // One platform receive: waits for at least one byte, the end of the
+  // connection, or the receive time-out; 0 on failure, end or time-out.
+  int64_t Recv(void* buffer, int64_t count, int flags);
+  void Close();
+  // False once the other end has closed and every byte has been read; never
+  // waits.
+  bool Connected();
+  // True when the socket is open and a look that never waits finds nothing
+  // to read: no byte has arrived, and the other end has neither closed nor
+  // broken off the connection. A kept connection must be so before it
+  // carries another request. Takes nothing from the socket.
+  bool Idle();
+  // Connects to `address` (of the socket's family) and `port`, waiting up to
+  // the connect time-out.
+  [[nodiscard]] bool Connect(const HostAddress& address, int port);
+
+  // A connect in parts, so that one thread can wait on several at once (the
+  // address race, address_race.h). StartConnect begins it without waiting:
+  // the socket's reason when it failed at once (LastFailure says the same).
+  Status StartConnect(const HostAddress& address, int port);
+  // Waits up to `timeout` until the connect of one of `sockets` (each
+  // started, at most kMostAwaited of them) has ended, well or not, and gives
+  // its index; that socket's LastFailure() is kNone when it connected. -1
+  // when none ended in time. A wait the system cannot make ends the first
+  // socket's attempt with kOther.
+  static constexpr size_t kMostAwaited = 64;  // what Windows's select can watch
+  static int AwaitConnect(std::span<TSocket* const> sockets, std::chrono::milliseconds timeout);
+
+  // Received bytes waiting to be read.
+  int64_t ReadAvail();
+  // Small sends go out at once instead of waiting for the acknowledgement of
+  // the one before: TLS sends its last handshake flight and the request
+  // one after the other.
+  void SendWithoutDelay();
+  // Why the last Connect, Send or Recv failed; kNone after one that
+  // succeeded (and after a Recv that found the connection closed).
+  SocketFailure LastFailure() const { return failure_; }
+  // The time-outs of the coming Connect, Send and Recv calls.
+  void SetTimeouts(SocketTimeouts timeouts) { timeouts_ = timeouts; }
+
+ private:
+  TSocket(intptr_t handle, bool auto_close) : _socket(handle), _autoClose(auto_close) {}
+
+  intptr_t _socket;
+  bool _autoClose;
+  SocketFailure failure_ = SocketFailure::kNone;
+  SocketTimeouts timeouts_;
+  bool drained_ = true;  // the last receive did not fill its buffer
+};
+
+}  // namespace kelvara
+
+#endif  // KELVARA_TRANSPORT_SOCKET_H_
