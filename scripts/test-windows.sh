@@ -25,7 +25,8 @@ build() {
     libbenchmark-dev python3 nginx-light iproute2 tinyproxy-bin g++-mingw-w64-x86-64-posix \
     libz-mingw-w64-dev googletest wine wine64 xvfb xauth xdotool x11-apps icoutils libxrender1 \
     libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3
-  cmake --preset windows -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+  # Files compiled in batches, as scripts/test.sh does.
+  cmake --preset windows -DPython3_EXECUTABLE=/usr/bin/python3 -DCMAKE_UNITY_BUILD=ON >/dev/null
   cmake --build --preset windows
   cmake --build --preset windows --target package >/dev/null
   # The tests' Wine prefix is made once (Wine's .NET and HTML engines are

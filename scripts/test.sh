@@ -76,21 +76,28 @@ test_packages() {
   (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 }
 
+# A build from nothing compiles its files in batches (CMake's unity build):
+# each test file includes GoogleTest's headers, which cost more than the
+# test, so this halves the builds' processor time. While working on the
+# code, configure with -DCMAKE_UNITY_BUILD=OFF, which rebuilds less for an
+# edit.
+unity=(-DCMAKE_UNITY_BUILD=ON)
+
 debug_build() {
   # The tests' Python is Debian's, which every user may run.
-  cmake --preset default -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+  cmake --preset default -DPython3_EXECUTABLE=/usr/bin/python3 "${unity[@]}" >/dev/null
   cmake --build --preset default
 }
 
 sanitize_build() {
-  cmake --preset sanitize -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+  cmake --preset sanitize -DPython3_EXECUTABLE=/usr/bin/python3 "${unity[@]}" >/dev/null
   nice -n 19 cmake --build --preset sanitize
 }
 
 # The fetcher's threads, under ThreadSanitizer: its tests (over TLS too)
 # and a whole run.
 tsan_build() {
-  cmake --preset tsan -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+  cmake --preset tsan -DPython3_EXECUTABLE=/usr/bin/python3 "${unity[@]}" >/dev/null
   nice -n 19 cmake --build --preset tsan --target kelvara-docs kelvara-netns-tests kelvara-tls-tests
 }
 
