@@ -55,11 +55,12 @@ await() {
   done
 }
 
-# What the builds need, then what only the tests run (the browser test runs
-# on Node.js 18 or newer: Debian 12's own nodejs is 18).
+# What the POSIX builds need, then, while the debug build compiles, what the
+# Windows build needs and what only the tests run (the browser test runs on
+# Node.js 18 or newer: Debian 12's own nodejs is 18).
 build_packages=(cmake ninja-build g++ libssl-dev zlib1g-dev openssl libgtest-dev libbenchmark-dev
-  python3 libclang-rt-14-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest)
-test_packages=(nginx-light iproute2 tinyproxy-bin strace chromium mediawiki php-fpm php-sqlite3
+  python3 libclang-rt-14-dev)
+test_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest nginx-light iproute2 tinyproxy-bin strace chromium mediawiki php-fpm php-sqlite3
   php-apcu python3-pygments wine wine64 xvfb xauth xdotool x11-apps icoutils libxrender1
   libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3)
 command -v node >/dev/null && command -v npm >/dev/null || test_packages+=(nodejs npm)
