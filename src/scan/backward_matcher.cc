@@ -96,6 +96,7 @@ int32_t BackwardMatcher::Follow(View page, int32_t node, size_t& pos, size_t sto
 
 template <class View>
 void BackwardMatcher::Prepare(View page, const std::vector<int32_t>& slashes) {
+  for (const int32_t slash : slashes) AddSlash(page, static_cast<size_t>(slash));
   AddNames(page);
   if (depth_.size() == 1) return;  // no name follows a slash
   // The nodes in order of depth, by counting.

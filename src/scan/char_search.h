@@ -75,6 +75,32 @@ inline size_t FindEither(std::string_view text, char c, char d, size_t from) {
   return n;
 }
 
+// The bytes of text[base, base + 64) that are `c` or `d`, one bit each (bit
+// i for byte base + i); none past the text's end.
+inline uint64_t EitherMask64(std::string_view text, char c, char d, size_t base) {
+  const char* data = text.data() + base;
+  const size_t left = text.size() - base;
+  uint64_t mask = 0;
+#ifdef KELVARA_SCAN_SSE2
+  if (left >= 64) {
+    const __m128i want_c = _mm_set1_epi8(c);
+    const __m128i want_d = _mm_set1_epi8(d);
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+      const __m128i hits =
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, want_c), _mm_cmpeq_epi8(chunk, want_d));
+      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << (16 * part);
+    }
+    return mask;
+  }
+#endif
+  const size_t count = left < 64 ? left : 64;
+  for (size_t i = 0; i < count; ++i) {
+    if (data[i] == c || data[i] == d) mask |= uint64_t{1} << i;
+  }
+  return mask;
+}
+
 // The 0-based index of the first `first` from `from` on that `second`
 // follows, or the text's size: the start of a search for a rarer pair than
 // any one byte is.

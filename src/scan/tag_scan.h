@@ -42,6 +42,10 @@ class TagScanner {
  private:
   template <class View>
   void FindTags(View page);
+  // The tags of the run of "<" from `at`; the last "<" of the run.
+  // `separator` and `gt` are the last space or ">" and ">" found.
+  template <class View>
+  size_t OpenRun(View page, size_t at, size_t& separator, size_t& gt);
   template <class View>
   void AddTag(View page, size_t at, size_t name_end, size_t close);
   template <class View>
