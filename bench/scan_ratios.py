@@ -23,7 +23,7 @@ def medians(program, repetitions):
     found = {}
     for run in json.loads(out)["benchmarks"]:
         if run.get("aggregate_name") == "median":
-            found[run["run_name"]] = run["ns_per_byte"]
+            found[run["run_name"]] = run["ns_per_byte"] * 1e9  # given in seconds
     return found
 
 

@@ -113,7 +113,8 @@ EarlierRecord ReadTheEarlierWay(std::string page_text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   SilenceStandardOutput();
   const std::string page(reinterpret_cast<const char*>(bytes), size);
-  const kelvara::TCommand read = kelvara::TCommand::Read(u"www.kelvara.com/wiki/index.php?title=X", page);
+  const kelvara::TCommand read =
+      kelvara::TCommand::Read(u"www.kelvara.com/wiki/index.php?title=X", page);
   const EarlierRecord earlier = ReadTheEarlierWay(page);
   Check(read.Name == earlier.Name);
   Check(read.Command == earlier.Command);

@@ -143,6 +143,10 @@ class BackwardMatcher {
   // reading the page.
   PairSet slash_pairs_;
   PairSet name_pairs_;
+  // Whether slash_pairs_ is filled: only when the names are many for the
+  // slashes, this many slashes a name or fewer.
+  static constexpr size_t kSlashesPerSiftedName = 64;
+  bool sift_names_ = false;
 
   // Nodes in order of depth (a failure link leads to a shallower node).
   std::vector<int32_t> by_depth_;

@@ -46,11 +46,15 @@ TEST(CharSearchTest, ByteFormsAgreeWithAPlainLoop) {
         EXPECT_EQ(FindPair(text, 'm', '/', from), std::min(text.find("m/", from), length));
       }
       for (size_t base = 0; base < length; base += 64) {
-        uint64_t mask = 0;
+        uint64_t lt = 0;
+        uint64_t high = 0;
         for (size_t i = base; i < length && i < base + 64; ++i) {
-          if (text[i] == '<' || text[i] == '\xC4') mask |= uint64_t{1} << (i - base);
+          if (text[i] == '<') lt |= uint64_t{1} << (i - base);
+          if (text[i] == '\xC4') high |= uint64_t{1} << (i - base);
         }
-        EXPECT_EQ(EitherMask64(text, '<', '\xC4', base), mask) << text << " " << base;
+        const ByteMasks masks = Masks64(text, '<', '\xC4', base);
+        EXPECT_EQ(masks.c, lt) << text << " " << base;
+        EXPECT_EQ(masks.d, high) << text << " " << base;
       }
       for (size_t a = 0; a <= length; ++a) {
         for (size_t b = a; b <= length; ++b) {

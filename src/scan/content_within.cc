@@ -122,6 +122,7 @@ template std::basic_string<char16_t> ContentWithin(const BasicWebParser<char16_t
                                                    const BasicElement<char16_t>&,
                                                    std::basic_string_view<char16_t>);
 template std::basic_string<char> ContentWithin(const BasicWebParser<char>&,
-                                               const BasicElement<char>&, std::basic_string_view<char>);
+                                               const BasicElement<char>&,
+                                               std::basic_string_view<char>);
 
 }  // namespace kelvara

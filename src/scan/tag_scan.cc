@@ -1,8 +1,8 @@
 #include "scan/tag_scan.h"
 
-#include "scan/char_search.h"
-
 #include <bit>
+
+#include "scan/char_search.h"
 
 namespace kelvara {
 
@@ -28,6 +28,8 @@ inline void TagScanner::AddTag(View page, size_t at, size_t name_end, size_t clo
 template <class View>
 size_t TagScanner::OpenRun(View page, size_t at, size_t& separator, size_t& gt) {
   const size_t n = page.size();
+  // A closing tag ("</" and more) is no element. Its "/" is a slash.
+  if (at + 1 < n && page[at + 1] == u'/') return at;
   // A run of "<" shares its ">" and the end of its names.
   size_t last = at;
   while (last + 1 < n && page[last + 1] == u'<') ++last;
@@ -37,7 +39,7 @@ size_t TagScanner::OpenRun(View page, size_t at, size_t& separator, size_t& gt) 
   if (separator <= at && separator < n) separator = FindEither(page, u' ', u'>', last + 1);
   size_t close = separator;
   if (separator < n && page[separator] == u' ') {
-    if (gt <= separator && gt < n) gt = FindEither(page, u'>', u'>', separator + 1);
+    if (gt <= separator && gt < n) gt = FindChar(page, u'>', separator + 1);
     close = gt;
   }
   const bool ends_in_slash = page[close - 1] == u'/';
@@ -55,18 +57,20 @@ void TagScanner::FindTags(View page) {
   size_t separator = 0;
   size_t gt = 0;
   if constexpr (sizeof(page[0]) == 1) {
-    // Bytes: the "<" and "/" of 64 bytes at a time, as bits. A run of "<"
-    // is taken whole, so the bits of its later "<" are passed over.
+    // Bytes: the "<" and the "/" of 64 bytes at a time, as bits; the
+    // slashes of a block are listed before its tags are read, which needs
+    // no slash. A run of "<" is taken whole, so the bits of its later "<"
+    // are passed over.
     size_t next = 0;
     for (size_t base = 0; base < n; base += 64) {
-      for (uint64_t hits = EitherMask64(page, '<', '/', base); hits != 0; hits &= hits - 1) {
-        const size_t at = base + static_cast<size_t>(std::countr_zero(hits));
-        if (at < next) continue;
-        if (page[at] == '/') {
-          slashes_.push_back(static_cast<int32_t>(at));
-        } else {
-          next = OpenRun(page, at, separator, gt) + 1;
-        }
+      const ByteMasks masks = Masks64(page, '<', '/', base);
+      for (uint64_t slashes = masks.d; slashes != 0; slashes &= slashes - 1) {
+        slashes_.push_back(
+            static_cast<int32_t>(base + static_cast<size_t>(std::countr_zero(slashes))));
+      }
+      for (uint64_t opens = masks.c; opens != 0; opens &= opens - 1) {
+        const size_t at = base + static_cast<size_t>(std::countr_zero(opens));
+        if (at >= next) next = OpenRun(page, at, separator, gt) + 1;
       }
     }
   } else {
