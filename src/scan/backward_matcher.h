@@ -139,8 +139,8 @@ class BackwardMatcher {
 
   // The first two characters after every slash, and those of every name
   // in the trie, hashed: a name that no slash is followed by its pair is
-  // left out, and a slash followed by no name's pair is passed without
-  // reading the page.
+  // left out (when the names are many; see sift_names_), and a slash
+  // followed by no name's pair is passed without reading the page.
   PairSet slash_pairs_;
   PairSet name_pairs_;
   // Whether slash_pairs_ is filled: only when the names are many for the

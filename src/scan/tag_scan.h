@@ -2,8 +2,9 @@
 #define KELVARA_SCAN_TAG_SCAN_H_
 
 // The scan behind TWebParser::ParseElements: one pass over the page for its
-// opening tags and its slashes, then one sweep over the slashes from the
-// last one back that finds the closing text ("/" + name) of every tag.
+// opening tags and its slashes (a page's bytes 64 at a time, by the bits of
+// their "<" and "/"), then one sweep over the slashes from the last one
+// back that finds the closing text ("/" + name) of every tag.
 // Short names go through a trie, walked once from each slash; the others
 // through the backward matcher. Either way the work grows with the page's
 // length, whatever the page holds.
