@@ -24,13 +24,29 @@ struct Page {
   std::function<std::string()> make;
 };
 
+// The pages built against the scanner at 1 MB, and at 64 KB to 16 MB, where
+// their time per byte must stay that of 1 MB: bench/scan_ratios.py prints
+// each against the realistic page and against memchr.
+// clang-format off
 const Page kPages[] = {
     {"realistic", [] { return bench::RealisticPage(300 * 1024); }},
-    {"unclosed", bench::UnclosedPage},
-    {"distinct", bench::DistinctPage},
+    {"unclosed", [] { return bench::UnclosedPage(1 << 20); }},
+    {"distinct", [] { return bench::DistinctPage(1 << 20); }},
     {"hostile", [] { return bench::HostilePage(1 << 20); }},
+    {"unclosed_64KB", [] { return bench::UnclosedPage(64 << 10); }},
+    {"unclosed_256KB", [] { return bench::UnclosedPage(256 << 10); }},
+    {"unclosed_4MB", [] { return bench::UnclosedPage(4 << 20); }},
+    {"unclosed_16MB", [] { return bench::UnclosedPage(16 << 20); }},
+    {"distinct_64KB", [] { return bench::DistinctPage(64 << 10); }},
+    {"distinct_256KB", [] { return bench::DistinctPage(256 << 10); }},
+    {"distinct_4MB", [] { return bench::DistinctPage(4 << 20); }},
+    {"distinct_16MB", [] { return bench::DistinctPage(16 << 20); }},
+    {"hostile_64KB", [] { return bench::HostilePage(64 << 10); }},
+    {"hostile_256KB", [] { return bench::HostilePage(256 << 10); }},
     {"hostile_4MB", [] { return bench::HostilePage(4 << 20); }},
+    {"hostile_16MB", [] { return bench::HostilePage(16 << 20); }},
 };
+// clang-format on
 
 // Each page is built once, on first use.
 const std::string& Bytes(const Page& page) {

@@ -132,6 +132,9 @@ std::string LongName(size_t length, int n) {
   return name;
 }
 
+// The number of tags of a page of `bytes` that has `per_megabyte` in 1 MiB.
+size_t TagsFor(size_t bytes, size_t per_megabyte) { return (bytes >> 10) * per_megabyte / 1024; }
+
 }  // namespace
 
 std::string RealisticPage(size_t bytes) {
@@ -143,22 +146,24 @@ std::string RealisticPage(size_t bytes) {
   return page.Take();
 }
 
-std::string UnclosedPage() {
+std::string UnclosedPage(size_t bytes) {
   static const char* const kTags[] = {"<br>", "<img src=\"a.png\">", "<meta name=\"x\">",
                                       "<input type=\"text\">", "<hr>"};
   std::string page;
   const size_t filler = (1 << 20) / 20000;
-  for (int i = 0; i < 20000; ++i) {
+  const size_t tags = TagsFor(bytes, 20000);
+  for (size_t i = 0; i < tags; ++i) {
     page += kTags[i % 5];
     page += Filler("text 1/2 and a/z path ", filler - 12);
   }
   return page;
 }
 
-std::string DistinctPage() {
+std::string DistinctPage(size_t bytes) {
   std::string page;
   const size_t filler = (1 << 20) / 20000;
-  for (int i = 0; i < 20000; ++i) {
+  const size_t tags = TagsFor(bytes, 20000);
+  for (size_t i = 0; i < tags; ++i) {
     page += "<k" + std::to_string(i) + " class=\"c\">";
     page += Filler("text 1/2 and k/z path ", filler - 20);
   }

@@ -14,11 +14,12 @@ namespace kelvara::bench {
 // about `bytes`: links, images, line breaks and inputs that never close.
 std::string RealisticPage(size_t bytes);
 
-// 1 MB with 20,000 tags that never close, and slashes in the text between.
-std::string UnclosedPage();
+// About `bytes` with 20,000 tags a megabyte that never close, and slashes
+// in the text between.
+std::string UnclosedPage(size_t bytes);
 
-// 1 MB with 20,000 tags of distinct names.
-std::string DistinctPage();
+// About `bytes` with 20,000 tags a megabyte, each of a name of its own.
+std::string DistinctPage(size_t bytes);
 
 // About `bytes` built against the closing search: runs of "<" without ">",
 // tag names of 70 to 200 characters met again by near misses, runs of

@@ -3,6 +3,7 @@
 #include "commands/page_markup.h"
 #include "commands/wiki.h"
 #include "host/console.h"
+#include "scan/content_within.h"
 
 namespace kelvara {
 
@@ -59,12 +60,11 @@ int TCommand::GetExample(const ByteWebParser& page) {
 }
 
 int TCommand::GetCommandInfo(const ByteWebParser& page) {
-  // The summary table is scanned again on its own, so that only the
-  // elements inside it are listed.
-  auto table = ByteWebParser::Create();
-  table->LoadFromString(page.GetElementContent(
-      "table", FixQuotes("cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"), 0));
-  CommandInfo = table->GetElementContent("td", "NULL", 0);
+  // The first cell of the summary table, as a scan of the table's content
+  // alone would list it.
+  const ByteElement* table = page.GetElement(
+      "table", FixQuotes("cellpadding='2' style='font-size:95%;background-color:AliceBlue;'"));
+  CommandInfo = table == nullptr ? std::string() : ContentWithin<char>(page, *table, "td");
   return 0;
 }
 

@@ -36,7 +36,7 @@ void BackwardMatcher::AddNames(View page) {
     const auto begin = static_cast<size_t>(name.begin);
     const auto end = static_cast<size_t>(name.end);
     const size_t pair = PairBit(CharOf(page[begin]), CharOf(page[begin + 1]));
-    if (!slash_pairs_.Has(pair)) continue;
+    if (sift_names_ && !slash_pairs_.Has(pair)) continue;
     name_pairs_.Add(pair);
     // The first (longest) name of a group lays the path; the later ones
     // of the group are nodes on it.
@@ -96,6 +96,12 @@ int32_t BackwardMatcher::Follow(View page, int32_t node, size_t& pos, size_t sto
 
 template <class View>
 void BackwardMatcher::Prepare(View page, const std::vector<int32_t>& slashes) {
+  // Few names are taken as they are; many are first sifted by the pairs
+  // that follow the slashes.
+  sift_names_ = names_.size() * kSlashesPerSiftedName >= slashes.size();
+  if (sift_names_) {
+    for (const int32_t slash : slashes) AddSlash(page, static_cast<size_t>(slash));
+  }
   AddNames(page);
   if (depth_.size() == 1) return;  // no name follows a slash
   // The nodes in order of depth, by counting.

@@ -32,14 +32,6 @@ class BackwardMatcher {
   void Clear();
   bool empty() const { return names_.empty(); }
 
-  // Notes the slash at `slash` (0-based). A page is 16-bit text or bytes.
-  template <class View>
-  void AddSlash(View page, size_t slash) {
-    if (slash + 3 <= page.size()) {
-      slash_pairs_.Add(PairBit(CharOf(page[slash + 1]), CharOf(page[slash + 2])));
-    }
-  }
-
   // Adds the name page[begin, end) (at least two characters), and returns
   // its number. Names come in the order of their "<".
   int32_t Add(size_t begin, size_t end) {
@@ -47,8 +39,7 @@ class BackwardMatcher {
     return static_cast<int32_t>(names_.size()) - 1;
   }
 
-  // After the last Add, with every slash of the page (0-based, rising),
-  // each of them added:
+  // After the last Add, with every slash of the page (0-based, rising):
   // the trie of the names that may follow a slash, the automaton over it,
   // and its state at each slash that such a name may follow.
   template <class View>
@@ -94,6 +85,13 @@ class BackwardMatcher {
     int32_t place;
   };
 
+  // Notes the slash at `slash` (0-based).
+  template <class View>
+  void AddSlash(View page, size_t slash) {
+    if (slash + 3 <= page.size()) {
+      slash_pairs_.Add(PairBit(CharOf(page[slash + 1]), CharOf(page[slash + 2])));
+    }
+  }
   template <class View>
   void AddNames(View page);
   template <class View>
@@ -141,10 +139,14 @@ class BackwardMatcher {
 
   // The first two characters after every slash, and those of every name
   // in the trie, hashed: a name that no slash is followed by its pair is
-  // left out, and a slash followed by no name's pair is passed without
-  // reading the page.
+  // left out (when the names are many; see sift_names_), and a slash
+  // followed by no name's pair is passed without reading the page.
   PairSet slash_pairs_;
   PairSet name_pairs_;
+  // Whether slash_pairs_ is filled: only when the names are many for the
+  // slashes, this many slashes a name or fewer.
+  static constexpr size_t kSlashesPerSiftedName = 64;
+  bool sift_names_ = false;
 
   // Nodes in order of depth (a failure link leads to a shallower node).
   std::vector<int32_t> by_depth_;

@@ -75,6 +75,41 @@ inline size_t FindEither(std::string_view text, char c, char d, size_t from) {
   return n;
 }
 
+// Which of the bytes text[base, base + 64) are `c` and which are `d`, one
+// bit each (bit i for byte base + i); none past the text's end.
+struct ByteMasks {
+  uint64_t c = 0;
+  uint64_t d = 0;
+};
+
+inline ByteMasks Masks64(std::string_view text, char c, char d, size_t base) {
+  const char* data = text.data() + base;
+  const size_t left = text.size() - base;
+  ByteMasks masks;
+#ifdef KELVARA_SCAN_SSE2
+  if (left >= 64) {
+    const __m128i want_c = _mm_set1_epi8(c);
+    const __m128i want_d = _mm_set1_epi8(d);
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+      const auto bits = [&](__m128i want) {
+        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, want)));
+        return static_cast<uint64_t>(mask) << (16 * part);
+      };
+      masks.c |= bits(want_c);
+      masks.d |= bits(want_d);
+    }
+    return masks;
+  }
+#endif
+  const size_t count = left < 64 ? left : 64;
+  for (size_t i = 0; i < count; ++i) {
+    if (data[i] == c) masks.c |= uint64_t{1} << i;
+    if (data[i] == d) masks.d |= uint64_t{1} << i;
+  }
+  return masks;
+}
+
 // The 0-based index of the first `first` from `from` on that `second`
 // follows, or the text's size: the start of a search for a rarer pair than
 // any one byte is.

@@ -35,7 +35,7 @@ TEST(CharSearchTest, ByteFormsAgreeWithAPlainLoop) {
   std::mt19937 random(11);
   std::uniform_int_distribution<int> pick(0, 4);
   const char kBytes[] = {'a', '<', '/', '\xC4', 'm'};
-  for (size_t length = 0; length < 48; ++length) {
+  for (size_t length = 0; length < 140; length += length < 48 ? 1 : 13) {
     for (int round = 0; round < 20; ++round) {
       std::string text;
       for (size_t i = 0; i < length; ++i) text += kBytes[pick(random)];
@@ -44,6 +44,17 @@ TEST(CharSearchTest, ByteFormsAgreeWithAPlainLoop) {
         EXPECT_EQ(FindEither(text, '<', '/', from), either) << text << " " << from;
         EXPECT_EQ(FindChar(text, '\xC4', from), std::min(text.find('\xC4', from), length));
         EXPECT_EQ(FindPair(text, 'm', '/', from), std::min(text.find("m/", from), length));
+      }
+      for (size_t base = 0; base < length; base += 64) {
+        uint64_t lt = 0;
+        uint64_t high = 0;
+        for (size_t i = base; i < length && i < base + 64; ++i) {
+          if (text[i] == '<') lt |= uint64_t{1} << (i - base);
+          if (text[i] == '\xC4') high |= uint64_t{1} << (i - base);
+        }
+        const ByteMasks masks = Masks64(text, '<', '\xC4', base);
+        EXPECT_EQ(masks.c, lt) << text << " " << base;
+        EXPECT_EQ(masks.d, high) << text << " " << base;
       }
       for (size_t a = 0; a <= length; ++a) {
         for (size_t b = a; b <= length; ++b) {

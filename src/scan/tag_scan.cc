@@ -1,5 +1,7 @@
 #include "scan/tag_scan.h"
 
+#include <bit>
+
 #include "scan/char_search.h"
 
 namespace kelvara {
@@ -24,41 +26,62 @@ inline void TagScanner::AddTag(View page, size_t at, size_t name_end, size_t clo
 }
 
 template <class View>
+size_t TagScanner::OpenRun(View page, size_t at, size_t& separator, size_t& gt) {
+  const size_t n = page.size();
+  // A closing tag ("</" and more) is no element. Its "/" is a slash.
+  if (at + 1 < n && page[at + 1] == u'/') return at;
+  // A run of "<" shares its ">" and the end of its names.
+  size_t last = at;
+  while (last + 1 < n && page[last + 1] == u'<') ++last;
+  // The first space or ">" after the run, and the first ">" after it: both
+  // only move forward, so a "<" does not search again for what the one
+  // before it found.
+  if (separator <= at && separator < n) separator = FindEither(page, u' ', u'>', last + 1);
+  size_t close = separator;
+  if (separator < n && page[separator] == u' ') {
+    if (gt <= separator && gt < n) gt = FindChar(page, u'>', separator + 1);
+    close = gt;
+  }
+  const bool ends_in_slash = page[close - 1] == u'/';
+  for (; at <= last; ++at) {
+    // A closing tag, or one that closes itself. Its "/" is met next.
+    if (close > at + 1 && (page[at + 1] == u'/' || ends_in_slash)) continue;
+    AddTag(page, at, separator, close);
+  }
+  return last;
+}
+
+template <class View>
 void TagScanner::FindTags(View page) {
   const size_t n = page.size();
-  // The next "<" or "/"; in "</" and in runs it stands right after.
-  const auto next = [&](size_t at) {
-    return at + 1 < n && (page[at + 1] == u'<' || page[at + 1] == u'/')
-               ? at + 1
-               : FindEither(page, u'<', u'/', at + 1);
-  };
-  // The first space or ">" after the current "<", and the first ">" after
-  // it: both only move forward, so a "<" does not search again for what
-  // the one before it found.
   size_t separator = 0;
   size_t gt = 0;
-  for (size_t at = FindEither(page, u'<', u'/', 0); at < n; at = next(at)) {
-    if (page[at] == u'/') {
-      slashes_.push_back(static_cast<int32_t>(at));
-      matcher_.AddSlash(page, at);
-      continue;
+  if constexpr (sizeof(page[0]) == 1) {
+    // Bytes: the "<" and the "/" of 64 bytes at a time, as bits; the
+    // slashes of a block are listed before its tags are read, which needs
+    // no slash. A run of "<" is taken whole, so the bits of its later "<"
+    // are passed over.
+    size_t next = 0;
+    for (size_t base = 0; base < n; base += 64) {
+      const ByteMasks masks = Masks64(page, '<', '/', base);
+      for (uint64_t slashes = masks.d; slashes != 0; slashes &= slashes - 1) {
+        slashes_.push_back(
+            static_cast<int32_t>(base + static_cast<size_t>(std::countr_zero(slashes))));
+      }
+      for (uint64_t opens = masks.c; opens != 0; opens &= opens - 1) {
+        const size_t at = base + static_cast<size_t>(std::countr_zero(opens));
+        if (at >= next) next = OpenRun(page, at, separator, gt) + 1;
+      }
     }
-    // A run of "<" shares its ">" and the end of its names.
-    size_t last = at;
-    while (last + 1 < n && page[last + 1] == u'<') ++last;
-    if (separator <= at && separator < n) separator = FindEither(page, u' ', u'>', last + 1);
-    size_t close = separator;
-    if (separator < n && page[separator] == u' ') {
-      if (gt <= separator && gt < n) gt = FindChar(page, u'>', separator + 1);
-      close = gt;
+  } else {
+    for (size_t at = FindEither(page, u'<', u'/', 0); at < n;
+         at = FindEither(page, u'<', u'/', at + 1)) {
+      if (page[at] == u'/') {
+        slashes_.push_back(static_cast<int32_t>(at));
+      } else {
+        at = OpenRun(page, at, separator, gt);
+      }
     }
-    const bool ends_in_slash = page[close - 1] == u'/';
-    for (; at <= last; ++at) {
-      // A closing tag, or one that closes itself. Its "/" is met next.
-      if (close > at + 1 && (page[at + 1] == u'/' || ends_in_slash)) continue;
-      AddTag(page, at, separator, close);
-    }
-    at = last;
   }
 }
 

@@ -2,8 +2,9 @@
 #define KELVARA_SCAN_TAG_SCAN_H_
 
 // The scan behind TWebParser::ParseElements: one pass over the page for its
-// opening tags and its slashes, then one sweep over the slashes from the
-// last one back that finds the closing text ("/" + name) of every tag.
+// opening tags and its slashes (a page's bytes 64 at a time, by the bits of
+// their "<" and "/"), then one sweep over the slashes from the last one
+// back that finds the closing text ("/" + name) of every tag.
 // Short names go through a trie, walked once from each slash; the others
 // through the backward matcher. Either way the work grows with the page's
 // length, whatever the page holds.
@@ -42,6 +43,10 @@ class TagScanner {
  private:
   template <class View>
   void FindTags(View page);
+  // The tags of the run of "<" from `at`; the last "<" of the run.
+  // `separator` and `gt` are the last space or ">" and ">" found.
+  template <class View>
+  size_t OpenRun(View page, size_t at, size_t& separator, size_t& gt);
   template <class View>
   void AddTag(View page, size_t at, size_t name_end, size_t close);
   template <class View>

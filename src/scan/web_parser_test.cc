@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "support/plain_scan.h"
@@ -21,10 +22,23 @@ std::vector<PlainElement> Scanned(const TWebParser& parser) {
   return out;
 }
 
+// The elements of `page` as 16-bit text; a page of bytes is also scanned as
+// bytes (the run's way, 64 bytes at a time), which must find the same.
 std::vector<PlainElement> Scan(TextView page) {
   auto parser = TWebParser::Create();
   parser->LoadFromString(Text(page));
-  return Scanned(*parser);
+  std::vector<PlainElement> found = Scanned(*parser);
+  if (std::all_of(page.begin(), page.end(), [](char16_t c) { return c < 0x100; })) {
+    auto bytes = ByteWebParser::Create();
+    bytes->LoadFromString(BytesFromText(page));
+    std::vector<PlainElement> as_bytes;
+    for (const ByteElement& e : bytes->Elements) {
+      as_bytes.emplace_back(TextFromBytes(e.Name), TextFromBytes(e.Parameters), e.ContentStart,
+                            e.ContentSize);
+    }
+    EXPECT_EQ(as_bytes, found) << "as bytes: " << BytesFromText(page);
+  }
+  return found;
 }
 
 struct ScanCase {
