@@ -130,9 +130,10 @@ bool TSocket::BlockReceives() {
   // A zero time-out means none to the socket: such receives wait in poll.
   if (ms <= 0) return false;
   const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
-      ((flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+  // The socket's one status flag is O_NONBLOCK (CreateTCP): clearing them
+  // all needs no look at them first.
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+      (blocking_timeout_.count() < 0 && fcntl(fd, F_SETFL, 0) != 0)) {
     return false;
   }
   blocking_timeout_ = timeouts_.receive;
