@@ -68,8 +68,8 @@ size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
   // byte over itself). So each block and the next are held before anything
   // is stored: the runs are read from that copy, the next block is carried
   // over to the next turn, and the block after it is still untouched.
+  alignas(16) char held[32];  // the tail's bytes, when blocks went before them
   if (size >= 32) {
-    alignas(16) char held[32];
     Block block = LoadBlock(in);
     for (; i + 32 <= size; i += 16) {
       const Block next = LoadBlock(in + i + 16);
