@@ -15,7 +15,7 @@ constexpr size_t kHeadLineKept = 2048;
 // The room for a response's first receive, before its head tells the
 // body's length; and the room a body of no known length grows by, the
 // buffer doubled when none is left.
-constexpr size_t kFirstRoom = 16 * 1024;
+constexpr size_t kFirstRoom = 64 * 1024;
 constexpr size_t kLeastRoom = 64 * 1024;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
