@@ -173,12 +173,25 @@ def tool_run(binary, blitzmax, relay=None):
     if elapsed is None:
         sys.exit("the tool did not complete its run")
     run = {"time": elapsed, "cpu": usage.ru_utime + usage.ru_stime,
+           "user": usage.ru_utime, "system": usage.ru_stime,
+           "switches": usage.ru_nvcsw + usage.ru_nivcsw, "voluntary": usage.ru_nvcsw,
            "rss": usage.ru_maxrss / 1024, **what_nginx_sent()}
     if nginx_before is not None:
         run["nginx_cpu"] = nginx_cpu_seconds() - nginx_before
     if relay:
         run.update(relay_figures(relay_before, relay.settled()))
     return run
+
+
+def requests_made(run):
+    """The answers the server sent in the run (nginx's access log), or the
+    pages the server saw asked for; none when neither is known."""
+    if run.get("requests"):
+        return run["requests"]
+    try:
+        return len(requested_targets())
+    except OSError:
+        return None
 
 
 def print_what_was_sent(run):
@@ -264,8 +277,13 @@ def main():
               (f", server delay {args.delay} ms" if args.delay else ""))
     times = ", ".join(f"{r['time']:.2f}" for r in runs)
     print(f"tool, start to PROCESS COMPLETE!: best {best['time']:.2f} s (of {len(runs)}: {times})")
-    print(f"tool CPU time: {min(r['cpu'] for r in runs):.2f} s; "
-          f"peak RSS: {max(r['rss'] for r in runs):.1f} MiB")
+    least = min(runs, key=lambda r: r["cpu"])
+    pages = requests_made(best)
+    print(f"tool CPU time: {least['cpu']:.2f} s (user {least['user']:.2f} + system "
+          f"{least['system']:.2f}); context switches: {least['switches']}"
+          f" ({least['voluntary']} voluntary)" +
+          (f", {least['switches'] / pages:.2f} per page" if pages else "") +
+          f"; peak RSS: {max(r['rss'] for r in runs):.1f} MiB")
     print_what_was_sent(best)
     if args.tool_only:
         return

@@ -55,34 +55,55 @@ size_t CopyWithoutLineEnds(std::string_view bytes, char* out) {
   const size_t size = bytes.size();
   size_t kept = 0;
   size_t i = 0;
+  // Where the bytes from `i` on are read at the end.
+  std::string_view tail;
 #ifdef KELVARA_BASE_SSE2
   // Sixteen bytes at a time: a block without a line end is stored whole; in
   // a block with line ends, each run between them is stored as a block too,
   // the next run's store overwriting what the last one wrote past its run.
-  // No store reaches past the run's source position + 16, so none passes
-  // `size` while `from + 16 <= size`.
-  for (; i + 32 <= size; i += 16) {
-    const Block block = LoadBlock(in + i);
-    unsigned mask = block.ends;
-    if (mask == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), block.bytes);
-      kept += 16;
-      continue;
+  //
+  // The stores may fall on bytes not read yet when `out` lies in the input:
+  // once a byte has been dropped, a run's store reaches at most fourteen
+  // bytes past the block it came from (and before one has, it writes each
+  // byte over itself). So each block and the next are held before anything
+  // is stored: the runs are read from that copy, the next block is carried
+  // over to the next turn, and the block after it is still untouched.
+  alignas(16) char held[32];  // the tail's bytes, when blocks went before them
+  if (size >= 32) {
+    Block block = LoadBlock(in);
+    for (; i + 32 <= size; i += 16) {
+      const Block next = LoadBlock(in + i + 16);
+      unsigned mask = block.ends;
+      if (mask == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), block.bytes);
+        kept += 16;
+        block = next;
+        continue;
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(held), block.bytes);
+      _mm_store_si128(reinterpret_cast<__m128i*>(held + 16), next.bytes);
+      size_t from = 0;
+      for (;; mask &= mask - 1) {
+        const size_t to = mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
+        const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), run);
+        kept += to - from;
+        if (mask == 0) break;
+        from = to + 1;
+      }
+      block = next;
     }
-    size_t from = i;
-    for (;; mask &= mask - 1) {
-      const size_t to = mask == 0 ? i + 16 : i + static_cast<size_t>(__builtin_ctz(mask));
-      const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + from));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), run);
-      kept += to - from;
-      if (mask == 0) break;
-      from = to + 1;
-    }
+    // The last block held may have been written over in the input; the
+    // bytes after it have not.
+    _mm_store_si128(reinterpret_cast<__m128i*>(held), block.bytes);
+    std::memcpy(held + 16, in + i + 16, size - i - 16);
+    tail = std::string_view(held, size - i);
   }
 #endif
-  for (; i < size; ++i) {
-    out[kept] = in[i];
-    kept += IsLineEndByte(in[i]) ? 0 : 1;
+  if (i == 0) tail = bytes;
+  for (const char c : tail) {
+    out[kept] = c;
+    kept += IsLineEndByte(c) ? 0 : 1;
   }
   return kept;
 }

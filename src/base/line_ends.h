@@ -15,7 +15,10 @@ inline bool IsLineEndByte(char c) { return c == '\n' || c == '\r' || c == '\0'; 
 size_t FindLineEnd(std::string_view bytes);
 
 // Copies `bytes` to `out` without their line ends; gives the number of
-// bytes written. `out` has room for `bytes.size()`.
+// bytes written. `out` has room for `bytes.size()`. It may lie in the bytes'
+// own buffer at their start or anywhere before it (not after): the bytes
+// are then moved down in place, each read before anything is written over
+// it, in one pass.
 size_t CopyWithoutLineEnds(std::string_view bytes, char* out);
 
 }  // namespace kelvara

@@ -60,5 +60,29 @@ TEST(LineEndsTest, EveryRunLengthAtEveryOffsetOfTheBlocks) {
   EXPECT_EQ(WithoutLineEnds(bytes), expected);
 }
 
+TEST(LineEndsTest, MovesTheBytesDownInTheirOwnBuffer) {
+  // Lines of every length, then a long one: the output starts at the
+  // input itself or up to 40 bytes before it in the same buffer, so that
+  // the stores of each block fall on bytes not read yet.
+  std::string text, expected;
+  for (int run = 0; run < 40; ++run) {
+    text += std::string(static_cast<size_t>(run), static_cast<char>('a' + run % 26));
+    expected += std::string(static_cast<size_t>(run), static_cast<char>('a' + run % 26));
+    text += run % 5 == 0 ? "\r\n" : "\n";
+  }
+  text += std::string(100, 'z') + "\n\r";
+  expected += std::string(100, 'z');
+  for (size_t length : {size_t{0}, size_t{31}, size_t{32}, size_t{47}, text.size()}) {
+    const std::string input = text.substr(0, length);
+    const size_t kept = WithoutLineEnds(input).size();
+    for (size_t before = 0; before <= 40; ++before) {
+      std::string buffer = std::string(before, '#') + input;
+      const size_t n = CopyWithoutLineEnds(std::string_view(buffer).substr(before), buffer.data());
+      EXPECT_EQ(buffer.substr(0, n), expected.substr(0, kept))
+          << "length " << length << ", " << before << " before";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvara

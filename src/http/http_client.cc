@@ -3,7 +3,8 @@
 namespace kelvara {
 namespace {
 
-// Most pages come whole in one receive of this size.
+// The most one receive takes: most pages come whole in one receive of this
+// size.
 constexpr size_t kReceiveBufferSize = 256 * 1024;
 
 bool IsRedirect(int status) {
@@ -82,8 +83,7 @@ HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_bo
                            BodyForm form, ResponseMode mode, SpeedLimit speed_limit)
     : connection_(std::move(connection)),
       reader_(max_body_bytes, form, mode),
-      slow_(speed_limit, SlowAnswerCheck::Clock::now()),
-      buffer_(std::make_unique_for_overwrite<char[]>(kReceiveBufferSize)) {}
+      slow_(speed_limit, SlowAnswerCheck::Clock::now()) {}
 
 HttpExchange::~HttpExchange() {
   if (connection_) connection_->Close();
@@ -94,7 +94,14 @@ bool HttpExchange::Receive() {
     reader_.ForgetFreshBody();
     return false;
   }
-  const int64_t n = connection_->Recv(buffer_.get(), static_cast<int64_t>(kReceiveBufferSize));
+  // Into the page's own buffer where the reader has room for the bytes,
+  // else into the exchange's.
+  const std::span<char> room = reader_.Room(kReceiveBufferSize);
+  if (room.empty() && !buffer_)
+    buffer_ = std::make_unique_for_overwrite<char[]>(kReceiveBufferSize);
+  char* const into = room.empty() ? buffer_.get() : room.data();
+  const size_t size = room.empty() ? kReceiveBufferSize : room.size();
+  const int64_t n = connection_->Recv(into, static_cast<int64_t>(size));
   if (n <= 0) {
     reader_.ForgetFreshBody();
     const SocketFailure failure = connection_->LastFailure();
@@ -107,7 +114,9 @@ bool HttpExchange::Receive() {
     return false;
   }
   received_any_ = true;
-  if (!reader_.Take(std::string_view(buffer_.get(), static_cast<size_t>(n)))) {
+  const bool more = room.empty() ? reader_.Take(std::string_view(into, static_cast<size_t>(n)))
+                                 : reader_.TakeInRoom(static_cast<size_t>(n));
+  if (!more) {
     End();
     return false;
   }

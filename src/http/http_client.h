@@ -104,6 +104,8 @@ class HttpExchange {
   std::unique_ptr<Connection> connection_;
   HttpPageReader reader_;
   SlowAnswerCheck slow_;
+  // For the bytes the reader has no room for (http_page_reader.h), made at
+  // the first of them.
   std::unique_ptr<char[]> buffer_;
   bool over_ = false;
   bool received_any_ = false;

@@ -12,6 +12,12 @@ namespace {
 // reader keeps; only this much of a head line is held.
 constexpr size_t kHeadLineKept = 2048;
 
+// The room for a response's first receive, before its head tells the
+// body's length; and the room a body of no known length grows by, the
+// buffer doubled when none is left.
+constexpr size_t kFirstRoom = 64 * 1024;
+constexpr size_t kLeastRoom = 64 * 1024;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trimmed(std::string_view text) {
@@ -79,14 +85,62 @@ HttpPageReader::HttpPageReader(size_t max_body_bytes, BodyForm form, ResponseMod
     : max_body_bytes_(max_body_bytes), form_(form), mode_(mode) {}
 
 bool HttpPageReader::Take(std::string_view bytes) {
+  TakeBytes(bytes);
+  return !Over();
+}
+
+std::span<char> HttpPageReader::Room(size_t most) {
+  if (form_ != BodyForm::kPageText || Over() || closed_) return {};
+  if (!in_body_) {
+    GrowPage(kFirstRoom);
+  } else {
+    if (!decoder_ || decoder_->Coding() != ContentCoding::kIdentity) return {};
+    const size_t decoded = decoder_->DecodedBytes();
+    const size_t cap_left = max_body_bytes_ - decoded;
+    if (cap_left == 0) return {};
+    const size_t free = page_.size() - page_size_;
+    if (size_hint_ > decoded) {
+      // Room for the rest the head announced, and a byte more to meet the
+      // close (or a byte too many) in: the buffer is grown once, to its
+      // size.
+      const size_t wanted = std::min(size_hint_ - decoded + 1, cap_left);
+      if (free < wanted) page_.resize(page_size_ + wanted);
+    } else if (free == 0) {
+      GrowPage(page_size_ + std::min(kLeastRoom, cap_left));
+    }
+  }
+  return {page_.data() + page_size_, std::min(page_.size() - page_size_, most)};
+}
+
+bool HttpPageReader::TakeInRoom(size_t count) {
+  in_room_ = true;
+  TakeBytes(std::string_view(page_.data() + page_size_, count));
+  in_room_ = false;
+  return !Over();
+}
+
+void HttpPageReader::TakeBytes(std::string_view bytes) {
   fresh_body_ = {};
   if (Over()) {
     if (complete_ && !bytes.empty()) bytes_after_end_ = true;
-    return false;
+    return;
   }
   if (!in_body_) TakeHead(bytes);
+  if (in_body_ && in_room_ && !bytes.empty() && decoder_ &&
+      decoder_->Coding() != ContentCoding::kIdentity) {
+    // The body's first coded bytes came with the head: what they inflate to
+    // would be written over those not inflated yet.
+    spilled_.assign(bytes);
+    bytes = spilled_;
+    in_room_ = false;
+  }
   if (in_body_) TakeBody(bytes);
-  return !Over();
+}
+
+std::string HttpPageReader::TakePage() {
+  page_.resize(page_size_);
+  page_size_ = 0;
+  return std::move(page_);
 }
 
 void HttpPageReader::TakeClose() {
@@ -171,6 +225,10 @@ void HttpPageReader::KeepHeader(std::string_view line) {
     retry_after_ = std::string(value);
   } else if (mode_ == ResponseMode::kFramed) {
     KeepFramingHeader(name, value);
+  } else if (EqualIgnoringCase(name, "content-length")) {
+    // Only as the page's likely size: the body runs to the close.
+    size_hint_ = static_cast<size_t>(
+        std::min<uint64_t>(DecimalValue(value, 18).value_or(0), max_body_bytes_));
   }
 }
 
@@ -179,6 +237,8 @@ void HttpPageReader::KeepFramingHeader(std::string_view name, std::string_view v
     ++content_lengths_;
     // Digits only, at most 18 of them.
     content_length_ = DecimalValue(value, 18);
+    size_hint_ =
+        static_cast<size_t>(std::min<uint64_t>(content_length_.value_or(0), max_body_bytes_));
   } else if (EqualIgnoringCase(name, "transfer-encoding")) {
     JoinItems(&transfer_encoding_, value);
   } else if (EqualIgnoringCase(name, "content-encoding")) {
@@ -203,12 +263,17 @@ void HttpPageReader::EndHead() {
   if (mode_ == ResponseMode::kFramed && interim) {
     // An interim answer (100 Continue, 103 Early Hints): the answer itself
     // follows with a head of its own. The heads' bounds count them all.
+    // The page's buffer stays, the bytes that follow in it with it.
     const size_t head_bytes = head_bytes_;
     const size_t head_fields = head_fields_;
+    const bool in_room = in_room_;
+    std::string page = std::move(page_);
     *this = HttpPageReader(max_body_bytes_, form_, mode_);
     status_line_arrived_ = true;
     head_bytes_ = head_bytes;
     head_fields_ = head_fields;
+    in_room_ = in_room;
+    page_ = std::move(page);
     return;
   }
   in_body_ = true;
@@ -320,15 +385,18 @@ void HttpPageReader::Decode(std::string_view body) {
   if (decoder_->Cut()) cut_ = true;
 }
 
+// The bytes in the page's room are moved down in place; others are copied
+// in, the buffer grown for them first.
 void HttpPageReader::KeepPageText(std::string_view bytes) {
-  const size_t old = page_.size();
-  if (old + bytes.size() > page_.capacity()) {
-    // Grow by doubling, but never past the cap: a page at the cap holds no
-    // more than the cap.
-    page_.reserve(std::min(std::max(2 * page_.capacity(), old + bytes.size()), max_body_bytes_));
-  }
-  page_.resize(old + bytes.size());
-  page_.resize(old + CopyWithoutLineEnds(bytes, page_.data() + old));
+  if (!in_room_) GrowPage(page_size_ + bytes.size());
+  page_size_ += CopyWithoutLineEnds(bytes, page_.data() + page_size_);
+}
+
+// Makes the buffer at least `size` bytes, by doubling, but never past the
+// cap unless `size` is (a page at the cap holds no more than the cap).
+void HttpPageReader::GrowPage(size_t size) {
+  if (size <= page_.size()) return;
+  page_.resize(std::min(std::max(2 * page_.size(), size), std::max(size, max_body_bytes_)));
 }
 
 // The fresh body is a view of the piece where it can be (one run of the

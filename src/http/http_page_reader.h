@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,17 @@ class HttpPageReader {
   // taken; after a complete response they are the peer's fault
   // (BytesAfterEnd()).
   bool Take(std::string_view bytes);
+  // Room at the end of the page's own buffer for the response's next bytes
+  // (kPageText), at most `most` bytes of it, the buffer grown for it: bytes
+  // received there are kept where they lie, moved down over the head and
+  // the line ends they drop, with no copy between. Empty when the bytes
+  // must come through Take instead: the kLines form, a body in a content
+  // coding (it inflates elsewhere), a body at its cap, a response over.
+  // Valid until the next call on the reader.
+  std::span<char> Room(size_t most);
+  // Takes the first `count` bytes of the room Room gave, received there;
+  // as Take otherwise.
+  bool TakeInRoom(size_t count);
   // The server closed the connection after the bytes taken (a receive met
   // the end, with no failure): the end of a body that runs to the close;
   // in the kFramed mode, a response whose framing had not ended (or whose
@@ -82,8 +94,8 @@ class HttpPageReader {
   void TakeClose();
 
   // The page text kept so far (kPageText), one byte per character.
-  const std::string& Page() const { return page_; }
-  std::string TakePage() { return std::move(page_); }
+  std::string_view Page() const { return std::string_view(page_).substr(0, page_size_); }
+  std::string TakePage();
   // The body's bytes in the piece last taken (kLines), decoded: valid until
   // the next Take. In the kUntilClose mode a view into that piece.
   std::string_view FreshBody() const { return fresh_body_; }
@@ -125,6 +137,7 @@ class HttpPageReader {
   bool BytesAfterEnd() const { return bytes_after_end_; }
 
  private:
+  void TakeBytes(std::string_view bytes);
   void TakeHead(std::string_view& bytes);
   void EndHeadLine();
   void ReadStatusLine(std::string_view line);
@@ -138,6 +151,7 @@ class HttpPageReader {
   void TakeBody(std::string_view bytes);
   void Decode(std::string_view body);
   void KeepPageText(std::string_view bytes);
+  void GrowPage(size_t size);
   void KeepLines(std::string_view bytes, bool stable);
   void EndBody();
   void Fail(const kelvara::Status& failure);
@@ -179,7 +193,18 @@ class HttpPageReader {
   bool bytes_after_end_ = false;
   kelvara::Status failure_;
 
+  // The page's buffer: its text is the first page_size_ bytes, the rest is
+  // room for more. While the bytes taken lie in that room, the text is
+  // written over them (in_room_).
   std::string page_;
+  size_t page_size_ = 0;
+  bool in_room_ = false;
+  // The head's Content-Length (at most the cap): how large the buffer is
+  // made once the head is read.
+  size_t size_hint_ = 0;
+  // A coded body's bytes that came into the room with the head: moved out
+  // before they inflate over themselves.
+  std::string spilled_;
   std::string_view fresh_body_;
   std::string lines_;  // the fresh body when it is not one view of the piece
 };

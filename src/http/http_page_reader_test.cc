@@ -20,13 +20,25 @@ struct ReadCase {
   bool in_body;
 };
 
-// Feeds `response` to a reader in two pieces split at `split`.
-HttpPageReader ReadSplit(const std::string& response, size_t split, size_t cap = kMaxBodyBytes) {
+using testing::Feeding;
+using testing::FeedIntoRoom;
+
+// Feeds `response` to a reader in two pieces split at `split`, handed to
+// Take or received into the reader's room.
+HttpPageReader ReadSplit(const std::string& response, size_t split, size_t cap = kMaxBodyBytes,
+                         Feeding feeding = Feeding::kTake) {
   HttpPageReader reader(cap);
-  reader.Take(std::string_view(response).substr(0, split));
-  reader.Take(std::string_view(response).substr(split));
+  const std::vector<std::string_view> pieces = {std::string_view(response).substr(0, split),
+                                                std::string_view(response).substr(split)};
+  if (feeding == Feeding::kIntoRoom) {
+    FeedIntoRoom(reader, pieces);
+  } else {
+    for (const std::string_view piece : pieces) reader.Take(piece);
+  }
   return reader;
 }
+
+constexpr Feeding kFeedings[] = {Feeding::kTake, Feeding::kIntoRoom};
 
 TEST(HttpPageReaderTest, PageTextIsTheBodyWithoutLineEndsWhereverTheBytesAreSplit) {
   const ReadCase cases[] = {
@@ -52,14 +64,17 @@ TEST(HttpPageReaderTest, PageTextIsTheBodyWithoutLineEndsWhereverTheBytesAreSpli
   };
   for (const ReadCase& c : cases) {
     for (size_t split = 0; split <= c.response.size(); ++split) {
-      const HttpPageReader reader = ReadSplit(c.response, split);
-      SCOPED_TRACE(::testing::Message()
-                   << "response " << ::testing::PrintToString(c.response) << " split at " << split);
-      EXPECT_EQ(reader.Page(), c.page);
-      EXPECT_EQ(reader.Status(), c.status);
-      EXPECT_EQ(reader.StatusLineArrived(), c.status_line);
-      EXPECT_EQ(reader.InBody(), c.in_body);
-      EXPECT_FALSE(reader.Cut());
+      for (const Feeding feeding : kFeedings) {
+        const HttpPageReader reader = ReadSplit(c.response, split, kMaxBodyBytes, feeding);
+        SCOPED_TRACE(::testing::Message()
+                     << "response " << ::testing::PrintToString(c.response) << " split at " << split
+                     << (feeding == Feeding::kIntoRoom ? " into the room" : ""));
+        EXPECT_EQ(reader.Page(), c.page);
+        EXPECT_EQ(reader.Status(), c.status);
+        EXPECT_EQ(reader.StatusLineArrived(), c.status_line);
+        EXPECT_EQ(reader.InBody(), c.in_body);
+        EXPECT_FALSE(reader.Cut());
+      }
     }
   }
 }
@@ -80,8 +95,17 @@ TEST(HttpPageReaderTest, LongBodiesLoseTheirLineEndsAtEveryOffset) {
   }
   const std::string response = "HTTP/1.0 200 OK\r\n\r\n" + body;
   for (size_t split = 0; split <= response.size(); split += 7) {
-    EXPECT_EQ(ReadSplit(response, split).Page(), page) << "split at " << split;
+    for (const Feeding feeding : kFeedings) {
+      EXPECT_EQ(ReadSplit(response, split, kMaxBodyBytes, feeding).Page(), page)
+          << "split at " << split << (feeding == Feeding::kIntoRoom ? " into the room" : "");
+    }
   }
+  // A page larger than any room: the room grows, the text moved down over
+  // the line ends as it comes.
+  std::string large = response, large_page;
+  for (int i = 0; i < 200; ++i) large += body, large_page += page;
+  large_page = page + large_page;
+  EXPECT_EQ(ReadSplit(large, 5000, kMaxBodyBytes, Feeding::kIntoRoom).Page(), large_page);
 }
 
 TEST(HttpPageReaderTest, KeepsTheFirstLocationAndRetryAfterOfTheHead) {
@@ -149,9 +173,11 @@ TEST(HttpPageReaderTest, BodyIsCutAtTheCapCountingEveryByte) {
   };
   for (const CapCase& c : cases) {
     for (size_t split = 0; split <= head.size() + c.body.size(); ++split) {
-      const HttpPageReader reader = ReadSplit(head + c.body, split, c.cap);
-      EXPECT_EQ(reader.Page(), c.page) << c.body << " split at " << split;
-      EXPECT_EQ(reader.Cut(), c.cut) << c.body << " split at " << split;
+      for (const Feeding feeding : kFeedings) {
+        const HttpPageReader reader = ReadSplit(head + c.body, split, c.cap, feeding);
+        EXPECT_EQ(reader.Page(), c.page) << c.body << " split at " << split;
+        EXPECT_EQ(reader.Cut(), c.cut) << c.body << " split at " << split;
+      }
     }
   }
   HttpPageReader reader(4);
@@ -205,6 +231,8 @@ void ExpectFramedAtEverySplit(const FramedCase& c) {
   lines.page = c.body;
   for (const std::vector<std::string_view>& pieces : EverySplit(c.response)) {
     EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kPageText, c.cap), text) << HowSplit(pieces);
+    EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kPageText, c.cap, Feeding::kIntoRoom), text)
+        << HowSplit(pieces) << ", into the room";
     EXPECT_EQ(ReadFramed(pieces, c.close, BodyForm::kLines, c.cap), lines) << HowSplit(pieces);
   }
 }

@@ -48,7 +48,11 @@ void PageFetcherEngine::QueueUnfetched(TextView url, std::any result, size_t hel
 std::pair<FetchedPage, std::any> PageFetcherEngine::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (requests_.empty()) return {};
-  page_done_.wait(lock, [this] { return requests_.front().state == Request::State::kDone; });
+  if (requests_.front().state != Request::State::kDone) {
+    reader_waiting_ = true;
+    page_done_.wait(lock, [this] { return requests_.front().state == Request::State::kDone; });
+    reader_waiting_ = false;
+  }
   Request done = std::move(requests_.front());
   requests_.pop_front();
   // The started requests lead the queue; an unfetched one may not have been
@@ -103,14 +107,23 @@ void PageFetcherEngine::Work() {
     ++request->tries;
     request->reserved = largest_held_;
     bytes_ahead_ += request->reserved;
+    // More may start than this one: one more worker wakes, and it wakes the
+    // next in turn if there is still more.
+    const bool more = MayStart();
     lock.unlock();
+    if (more) may_start_.notify_one();
     FetchedPage page = client_.Fetch(request->url);
     lock.lock();
-    Settle(*request, std::move(page), lock);
+    if (Settle(*request, std::move(page), lock)) {
+      // Woken with the lock let go, the reader need not wait for it.
+      lock.unlock();
+      page_done_.notify_one();
+      lock.lock();
+    }
   }
 }
 
-void PageFetcherEngine::Settle(Request& request, FetchedPage page,
+bool PageFetcherEngine::Settle(Request& request, FetchedPage page,
                                std::unique_lock<std::mutex>& lock) {
   page.tries = request.tries;
   const bool may_pass = MayPass(page, request.first_contact);
@@ -130,7 +143,7 @@ void PageFetcherEngine::Settle(Request& request, FetchedPage page,
     request.retry_at = Clock::now() + *wait;
     // The others recount when to wake.
     may_start_.notify_all();
-    return;
+    return false;
   }
   if (may_pass && !wiki_answered_) retries_given_up_ = true;
   request.page = std::move(page);
@@ -142,17 +155,21 @@ void PageFetcherEngine::Settle(Request& request, FetchedPage page,
   request.reserved = 0;
   largest_held_ = std::max(largest_held_, request.held_bytes);
   request.state = Request::State::kDone;
-  // Only the first page not handed out is waited for.
-  if (&request == &requests_.front()) page_done_.notify_all();
-  // Another request may have been held back by this one's place.
-  if (MayStart()) may_start_.notify_one();
+  // The worker that settled the page looks for its next request itself;
+  // the reader waits only for the first page not handed out.
+  return reader_waiting_ && &request == &requests_.front();
 }
 
 void PageFetcherEngine::DigestPage(Request& request, std::unique_lock<std::mutex>& lock) {
   const size_t size = request.page.text.size();
-  may_digest_.wait(lock, [&] {
+  const auto may_digest = [&] {
     return bytes_digesting_ == 0 || bytes_digesting_ + size <= limits_.bytes_digesting;
-  });
+  };
+  if (!may_digest()) {
+    ++digests_waiting_;
+    may_digest_.wait(lock, may_digest);
+    --digests_waiting_;
+  }
   bytes_digesting_ += size;
   lock.unlock();
   size_t result_bytes = 0;
@@ -160,7 +177,7 @@ void PageFetcherEngine::DigestPage(Request& request, std::unique_lock<std::mutex
   request.held_bytes = result_bytes + request.page.text.size();
   lock.lock();
   bytes_digesting_ -= size;
-  may_digest_.notify_all();
+  if (digests_waiting_ > 0) may_digest_.notify_all();
 }
 
 }  // namespace kelvara

@@ -72,8 +72,9 @@ class PageFetcherEngine {
   // one not started; none, with `*wake` set when a retry falls due later.
   Request* NextToRun(Clock::time_point now, std::optional<Clock::time_point>* wake);
   // Files the outcome of a try: done, or waiting for its next try; a page
-  // that is done is digested first (the lock let go meanwhile).
-  void Settle(Request& request, FetchedPage page, std::unique_lock<std::mutex>& lock);
+  // that is done is digested first (the lock let go meanwhile). True when
+  // the reader waits for this page: it is to be woken.
+  bool Settle(Request& request, FetchedPage page, std::unique_lock<std::mutex>& lock);
   void DigestPage(Request& request, std::unique_lock<std::mutex>& lock);
 
   HttpClient& client_;
@@ -90,6 +91,10 @@ class PageFetcherEngine {
   size_t bytes_ahead_ = 0;
   size_t largest_held_ = 0;
   size_t bytes_digesting_ = 0;
+  // Who waits: the reader for the first page, digests for their turn. Each
+  // wake-up wakes only those who wait for it, and one worker at a time.
+  bool reader_waiting_ = false;
+  int digests_waiting_ = 0;
   bool stopping_ = false;
   bool queued_any_ = false;
   bool wiki_answered_ = false;

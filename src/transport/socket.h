@@ -47,9 +47,13 @@ struct HostLookup {
 HostLookup ResolveHostAddresses(TextView host);
 
 // One TCP socket (socket_posix.cc, socket_win32.cc; the platform's own calls
-// only, the rest in socket.cc). The socket never blocks in the platform:
-// every wait is a poll or select with its time-out. One thread at a time
-// uses a socket; different sockets are independent.
+// only, the rest in socket.cc). Connecting never blocks in the platform: it
+// waits in a poll or select with its time-out. From its first receive on,
+// the socket receives in one blocking call that the socket's own receive
+// time-out (SO_RCVTIMEO) bounds, rather than a wait and then a receive; a
+// socket that cannot take that time-out goes on waiting first. One thread
+// at a time uses a socket; different sockets are independent. No call is
+// interrupted from another thread: every wait ends by its time-out.
 class TSocket {
  public:
   static std::unique_ptr<TSocket> Create(intptr_t handle, bool auto_close);
@@ -68,6 +72,7 @@ class TSocket {
   Status SendAll(std::string_view bytes);
   // One platform receive: waits for at least one byte, the end of the
   // connection, or the receive time-out; 0 on failure, end or time-out.
+  // Blocks in the platform's receive, under the socket's time-out.
   int64_t Recv(void* buffer, int64_t count, int flags);
   void Close();
   // False once the other end has closed and every byte has been read; never
@@ -109,11 +114,19 @@ class TSocket {
  private:
   TSocket(intptr_t handle, bool auto_close) : _socket(handle), _autoClose(auto_close) {}
 
+  // Makes the socket's receives block under its receive time-out, once its
+  // connect is over; false when the platform cannot (a time-out of zero
+  // included: to the platform that is none), and receives then wait first.
+  bool BlockReceives();
+
   intptr_t _socket;
   bool _autoClose;
   SocketFailure failure_ = SocketFailure::kNone;
   SocketTimeouts timeouts_;
   bool drained_ = true;  // the last receive did not fill its buffer
+  // The receive time-out the socket holds as its own; none while receives
+  // wait first.
+  std::chrono::milliseconds blocking_timeout_{-1};
 };
 
 }  // namespace kelvara

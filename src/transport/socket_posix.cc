@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -95,7 +96,8 @@ std::unique_ptr<TSocket> TSocket::Create(intptr_t handle, bool auto_close) {
 
 std::unique_ptr<TSocket> TSocket::CreateTCP(AddressFamily family) {
   const int domain = family == AddressFamily::kIPv6 ? AF_INET6 : AF_INET;
-  // Never blocking in the platform: every wait is a poll with its time-out.
+  // Connecting never blocks in the platform (the address race waits on
+  // several connects at once); receives block from the first on.
   const int fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
   return Create(fd, true);
@@ -121,9 +123,36 @@ int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
   return n < 0 ? 0 : n;
 }
 
+bool TSocket::BlockReceives() {
+  if (blocking_timeout_ == timeouts_.receive) return true;
+  const int fd = static_cast<int>(_socket);
+  const int64_t ms = timeouts_.receive.count();
+  // A zero time-out means none to the socket: such receives wait in poll.
+  if (ms <= 0) return false;
+  const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  // The socket's one status flag is O_NONBLOCK (CreateTCP): clearing them
+  // all needs no look at them first.
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+      (blocking_timeout_.count() < 0 && fcntl(fd, F_SETFL, 0) != 0)) {
+    return false;
+  }
+  blocking_timeout_ = timeouts_.receive;
+  return true;
+}
+
 int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
   const int fd = static_cast<int>(_socket);
+  if (BlockReceives()) {
+    // One call: the bytes that have arrived, or a wait for the first of
+    // them that the socket's receive time-out ends (EAGAIN).
+    ssize_t n;
+    do {
+      n = recv(fd, buffer, static_cast<size_t>(count), flags);
+    } while (n < 0 && errno == EINTR);
+    failure_ = n < 0 ? FailureOf(errno) : SocketFailure::kNone;
+    return n < 0 ? 0 : n;
+  }
   // What has arrived is taken at once; only an empty queue is waited on.
   // After a receive that did not fill the buffer the queue is most likely
   // empty: the wait comes first then, which spares a receive that finds

@@ -16,11 +16,12 @@
 namespace kelvara {
 namespace {
 
-// The socket stays non-blocking from its making to its end, and every wait
-// is a select with its time-out, as on POSIX. SO_SNDTIMEO would give a
-// blocking send a time-out too, but Windows leaves a socket whose send timed
-// out that way in an undefined state, and the connect race needs
-// non-blocking sockets anyway.
+// The socket is non-blocking while it connects (the connect race waits on
+// several at once in select). At its first receive it turns blocking, with
+// the receive and send time-outs as its own (SO_RCVTIMEO, SO_SNDTIMEO), as
+// on POSIX: a receive is then one call. Windows leaves a socket whose call
+// timed out that way in an undefined state; a time-out fails the page and
+// the connection is closed, never used again.
 
 SOCKET Handle(intptr_t socket) { return static_cast<SOCKET>(socket); }
 
@@ -143,10 +144,29 @@ int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
   return n < 0 ? 0 : n;
 }
 
+bool TSocket::BlockReceives() {
+  if (blocking_timeout_ == timeouts_.receive) return true;
+  const SOCKET socket = Handle(_socket);
+  // A zero time-out means none to the socket: such receives wait in select.
+  if (timeouts_.receive.count() <= 0 || timeouts_.send.count() <= 0) return false;
+  const DWORD receive = static_cast<DWORD>(std::min<int64_t>(timeouts_.receive.count(), MAXDWORD));
+  const DWORD send = static_cast<DWORD>(std::min<int64_t>(timeouts_.send.count(), MAXDWORD));
+  u_long non_blocking = 0;
+  if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receive),
+                 sizeof receive) != 0 ||
+      setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&send),
+                 sizeof send) != 0 ||
+      ioctlsocket(socket, FIONBIO, &non_blocking) != 0) {
+    return false;
+  }
+  blocking_timeout_ = timeouts_.receive;
+  return true;
+}
+
 int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   if (_socket < 0) return 0;
   const SOCKET socket = Handle(_socket);
-  if (!WaitReady(socket, false, timeouts_.receive)) {
+  if (!BlockReceives() && !WaitReady(socket, false, timeouts_.receive)) {
     failure_ = SocketFailure::kTimedOut;
     return 0;
   }
@@ -172,11 +192,13 @@ bool TSocket::Connected() {
 
 bool TSocket::Idle() {
   if (_socket < 0) return false;
-  char byte;
-  // The socket never blocks: a byte, the end (0) or a failure is not idle,
-  // and only "nothing yet" is.
-  return recv(Handle(_socket), &byte, 1, MSG_PEEK) == SOCKET_ERROR &&
-         WSAGetLastError() == WSAEWOULDBLOCK;
+  // Readable is a byte, the end or a failure, none of them idle; only
+  // "nothing yet" is. A look that cannot be made is no "nothing".
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(Handle(_socket), &readable);
+  timeval now{0, 0};
+  return select(0, &readable, nullptr, nullptr, &now) == 0;
 }
 
 Status TSocket::StartConnect(const HostAddress& address, int port) {

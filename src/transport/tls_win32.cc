@@ -212,13 +212,23 @@ class SchannelSession : public TlsSession {
     return Status();
   }
 
+  // A record is decrypted where it was received and its bytes go straight
+  // to `buffer`; only what does not fit is held for the next call.
   int64_t Recv(void* buffer, int64_t count) override {
-    while (plain_at_ == plain_.size()) {
+    if (plain_at_ == plain_.size()) {
       plain_.clear();
       plain_at_ = 0;
-      if (ended_ || !DecryptRecord()) {
-        ended_ = true;
-        return 0;
+      reader_ = {static_cast<char*>(buffer), static_cast<size_t>(std::max<int64_t>(count, 0))};
+      size_t n = 0;
+      while (n == 0 && plain_.empty()) {
+        if (ended_ || !DecryptRecord(&n)) {
+          ended_ = true;
+          return 0;
+        }
+      }
+      if (n > 0) {
+        failure_ = SocketFailure::kNone;
+        return static_cast<int64_t>(n);
       }
     }
     const size_t n = std::min(static_cast<size_t>(count), plain_.size() - plain_at_);
@@ -354,9 +364,10 @@ class SchannelSession : public TlsSession {
         std::string_view(header, buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer));
   }
 
-  // Decrypts the next record into plain_ (which a record may leave empty);
+  // Decrypts the next record: its bytes into reader_, `*handed` of them,
+  // and what does not fit there into plain_ (a record may bring none);
   // false at the end of the data, with failure_ saying why.
-  bool DecryptRecord() {
+  bool DecryptRecord(size_t* handed) {
     for (;;) {
       if (received_.size() >= kRecordHeader) {
         SecBuffer buffers[4] = {
@@ -366,7 +377,7 @@ class SchannelSession : public TlsSession {
             {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc message = {SECBUFFER_VERSION, 4, buffers};
         const SECURITY_STATUS status = DecryptMessage(&context_, &message, 0, nullptr);
-        if (status != SEC_E_INCOMPLETE_MESSAGE) return Decrypted(status, buffers);
+        if (status != SEC_E_INCOMPLETE_MESSAGE) return Decrypted(status, buffers, handed);
       }
       if (!ReceiveMore()) {
         // HTTP/1.0 ends a page by closing the connection: a server that
@@ -379,14 +390,18 @@ class SchannelSession : public TlsSession {
     }
   }
 
-  bool Decrypted(SECURITY_STATUS status, const SecBuffer* buffers) {
+  bool Decrypted(SECURITY_STATUS status, const SecBuffer* buffers, size_t* handed) {
     if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE) {
       // SEC_I_CONTEXT_EXPIRED: the server said goodbye.
       failure_ = status == SEC_I_CONTEXT_EXPIRED ? SocketFailure::kNone : SocketFailure::kOther;
       return false;
     }
     if (const SecBuffer* data = FindBuffer(buffers, 4, SECBUFFER_DATA)) {
-      plain_.append(static_cast<const char*>(data->pvBuffer), data->cbBuffer);
+      const char* bytes = static_cast<const char*>(data->pvBuffer);
+      const size_t n = std::min<size_t>(data->cbBuffer, reader_.size());
+      std::memcpy(reader_.data(), bytes, n);
+      *handed = n;
+      plain_.append(bytes + n, data->cbBuffer - n);
     }
     const SecBuffer* extra = FindBuffer(buffers, 4, SECBUFFER_EXTRA);
     KeepExtra(extra != nullptr ? *extra : SecBuffer{0, SECBUFFER_EMPTY, nullptr});
@@ -418,6 +433,7 @@ class SchannelSession : public TlsSession {
   std::vector<char> received_;  // encrypted bytes not yet decrypted
   std::string plain_;           // decrypted bytes from plain_at_ on not yet read
   size_t plain_at_ = 0;
+  std::span<char> reader_;  // the buffer of the Recv under way
   std::vector<char> record_;  // the record being encrypted
   SocketFailure failure_ = SocketFailure::kNone;
   bool lost_ = false;   // the connection ended or failed

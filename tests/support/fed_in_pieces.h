@@ -5,6 +5,8 @@
 // to cut them, a page reader fed them piece by piece, and what a reader in
 // the kFramed mode made of them.
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,25 @@ inline std::string Feed(HttpPageReader& reader, const std::vector<std::string_vi
   return handed_on;
 }
 
+// Feeds `pieces` to `reader` as the exchange receives them (kPageText): each
+// into the room the reader gives at the end of its page, as much of the
+// piece as fits there and then the rest; through Take where it gives none.
+inline void FeedIntoRoom(HttpPageReader& reader, const std::vector<std::string_view>& pieces) {
+  for (std::string_view piece : pieces) {
+    do {
+      const std::span<char> room = reader.Room(piece.size());
+      if (room.empty()) {
+        reader.Take(piece);
+        break;
+      }
+      const size_t n = std::min(room.size(), piece.size());
+      std::memcpy(room.data(), piece.data(), n);
+      reader.TakeInRoom(n);
+      piece.remove_prefix(n);
+    } while (!piece.empty());
+  }
+}
+
 // Feeds `response` to `reader` in pieces of the sizes given, then the rest;
 // gives the body bytes it handed on, as Feed does.
 inline std::string FeedInPieces(HttpPageReader& reader, std::string_view response,
@@ -76,12 +97,21 @@ struct FramedRead {
   friend bool operator==(const FramedRead&, const FramedRead&) = default;
 };
 
+// How the bytes reach the reader: handed to Take, or received into its
+// room (FeedIntoRoom).
+enum class Feeding { kTake, kIntoRoom };
+
 // A reader in the kFramed mode, with the cap and the form given, fed
 // `pieces`, then the close when asked for.
 inline FramedRead ReadFramed(const std::vector<std::string_view>& pieces, bool close, BodyForm form,
-                             size_t cap) {
+                             size_t cap, Feeding feeding = Feeding::kTake) {
   HttpPageReader reader(cap, form, ResponseMode::kFramed);
-  const std::string lines = Feed(reader, pieces);
+  std::string lines;
+  if (feeding == Feeding::kIntoRoom) {
+    FeedIntoRoom(reader, pieces);
+  } else {
+    lines = Feed(reader, pieces);
+  }
   if (close) reader.TakeClose();
   FramedRead read;
   read.page = form == BodyForm::kLines ? lines : reader.Page();
