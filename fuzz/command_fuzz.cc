@@ -3,9 +3,6 @@
 // field rules over the plain scan: the 2009 rules, or today's when the page
 // holds one of today's markers.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string_view>
 #include <tuple>
@@ -14,6 +11,7 @@
 
 #include "commands/command.h"
 #include "commands/wiki.h"
+#include "fuzz_check.h"
 #include "support/plain_scan.h"
 
 namespace {
@@ -23,20 +21,8 @@ using kelvara::TextView;
 using kelvara::testing::PlainElement;
 using kelvara::testing::PlainScan;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-// A kept record prints its console line; the fuzzer has no use for it.
-void SilenceStandardOutput() {
-  static const bool silenced = [] {
-    const int null = open("/dev/null", O_WRONLY);
-    Check(null >= 0 && dup2(null, STDOUT_FILENO) == STDOUT_FILENO);
-    close(null);
-    return true;
-  }();
-  (void)silenced;
-}
+using kelvara::fuzzing::Check;
+using kelvara::fuzzing::SilenceStandardOutput;
 
 // A page scanned the plain way, asked by the rules of the element queries.
 class PlainPage {

@@ -4,9 +4,6 @@
 // agree byte for byte. The earlier reading lives here only, as the
 // reference.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -15,6 +12,7 @@
 #include "commands/page_markup.h"
 #include "commands/todays_markup.h"
 #include "commands/wiki.h"
+#include "fuzz_check.h"
 #include "scan/web_parser.h"
 
 namespace {
@@ -23,20 +21,8 @@ using kelvara::ByteElement;
 using kelvara::ByteWebParser;
 using kelvara::FixQuotes;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-// A kept record prints its console line; the fuzzer has no use for it.
-void SilenceStandardOutput() {
-  static const bool silenced = [] {
-    const int null = open("/dev/null", O_WRONLY);
-    Check(null >= 0 && dup2(null, STDOUT_FILENO) == STDOUT_FILENO);
-    close(null);
-    return true;
-  }();
-  (void)silenced;
-}
+using kelvara::fuzzing::Check;
+using kelvara::fuzzing::SilenceStandardOutput;
 
 struct EarlierRecord {
   std::string Name, Command, CommandInfo, Description, Example;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "http/http_page_reader.h"
 #include "support/compressed.h"
 #include "support/fed_in_pieces.h"
@@ -29,9 +30,7 @@ using kelvara::testing::FramedRead;
 using kelvara::testing::WithoutLineEnds;
 using kelvara::testing::Wrapping;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using kelvara::fuzzing::Check;
 
 // `response` in pieces of the given sizes, then the rest, then the close
 // when asked for, read as `form`.

@@ -10,6 +10,7 @@
 
 #include "commands/page_markup.h"
 #include "commands/todays_markup.h"
+#include "fuzz_check.h"
 #include "support/plain_scan.h"
 
 namespace {
@@ -18,9 +19,7 @@ using kelvara::Text;
 using kelvara::testing::PlainElement;
 using kelvara::testing::PlainScan;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using kelvara::fuzzing::Check;
 
 bool Named(const PlainElement& e, const Text& name) {
   return kelvara::LowerText(std::get<0>(e)) == name;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "commands/command.h"
+#include "fuzz_check.h"
 #include "output/html_generator.h"
 #include "support/recording_stream.h"
 
@@ -14,9 +15,7 @@ namespace {
 
 using kelvara::Text;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using kelvara::fuzzing::Check;
 
 Text ConsumeText(FuzzedDataProvider& data, size_t max_length) {
   return kelvara::TextFromBytes(data.ConsumeRandomLengthString(max_length));

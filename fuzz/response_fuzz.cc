@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "http/http_page_reader.h"
 #include "io/stream.h"
 #include "support/fed_in_pieces.h"
@@ -21,9 +22,7 @@ namespace {
 
 using kelvara::Text;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using kelvara::fuzzing::Check;
 
 // The response as a page stream would deliver it: every read stops at the
 // end of a piece, and the data ends with the last byte.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "fuzz_check.h"
 #include "scan/web_parser.h"
 #include "support/plain_scan.h"
 
@@ -15,9 +16,7 @@ namespace {
 
 using kelvara::Text;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using kelvara::fuzzing::Check;
 
 Text ConsumeText(FuzzedDataProvider& data, size_t max_length) {
   const std::string bytes = data.ConsumeRandomLengthString(max_length);

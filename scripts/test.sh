@@ -7,8 +7,9 @@
 #
 # Most of the long tests wait (on servers, namespaces, Wine and the
 # program's own pauses) rather than compute, so the tests of each build run
-# side by side (ctest -j, as the test presets say), and the other builds run
-# while the debug build's tests do, at the lowest priority: the tests have
+# side by side (ctest -j, as the test presets say), the Windows tests beside
+# the sanitize and tsan stages, and the other builds run while the debug
+# build's tests do, at the lowest priority: the tests have
 # the processors whenever they want them, the builds what is left. The
 # packages the tests alone need install while the debug build compiles.
 # The builds' output goes to build/test-sh/*.log, which a failed stage
@@ -105,30 +106,38 @@ tsan_build() {
 stage "build packages" - scripts/install-deps.sh "${build_packages[@]}"
 
 # In the background, one after the other: the test packages, then (once the
-# debug build is there) the other builds. Each touches $logs/NAME.done.
+# debug build is there) the other builds, the Windows one first, whose tests
+# take longest. Each touches $logs/NAME.done.
 (
   stage "test packages" "$logs/packages.log" test_packages
   touch "$logs/packages.done"
   while [ ! -e "$logs/debug-build.done" ]; do sleep 1; done
+  stage "windows build" "$logs/windows.log" nice -n 19 scripts/test-windows.sh build
+  touch "$logs/windows.done"
   stage "sanitize build" "$logs/sanitize.log" sanitize_build
   touch "$logs/sanitize.done"
   stage "tsan build" "$logs/tsan.log" tsan_build
   touch "$logs/tsan.done"
-  stage "windows build" "$logs/windows.log" nice -n 19 scripts/test-windows.sh build
-  touch "$logs/windows.done"
 ) &
 background=$!
-trap 'kill "$background" 2>/dev/null || true' EXIT
+windows_tests=
+trap 'kill $background $windows_tests 2>/dev/null || true' EXIT
 
 stage "debug build" - debug_build
 touch "$logs/debug-build.done"
 await packages
 stage "debug tests" - tests/as-unprivileged.sh build/default ctest --preset default
+# The Windows tests, which mostly wait on Wine and on servers, run beside the
+# sanitize and tsan stages, their output to their log.
+(
+  await windows
+  stage "windows tests" "$logs/windows-tests.log" scripts/test-windows.sh tests
+) &
+windows_tests=$!
 await sanitize
 stage "sanitize tests" - ctest --preset sanitize
 await tsan
 stage "tsan tests" - ctest --preset tsan
-await windows
-stage "windows tests" - scripts/test-windows.sh tests
+wait "$windows_tests"
 wait "$background"
 echo "== all stages: $(minutes $((SECONDS - started)))"
