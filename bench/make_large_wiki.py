@@ -8,16 +8,15 @@ With --no-notes, the command pages alone (a few KB each).
     bench/make_large_wiki.py OUT_DIR [--pages N] [--seed S] [--no-notes]
 """
 import argparse
-import importlib.util
+import importlib
 import os
 import random
 import shutil
+import sys
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-found = importlib.util.spec_from_file_location(
-    "sample_wiki", os.path.join(TOP, "sample-wiki", "generate.py"))
-wiki = importlib.util.module_from_spec(found)
-found.loader.exec_module(wiki)
+sys.path.insert(0, os.path.join(TOP, "sample-wiki"))
+wiki = importlib.import_module("generate")  # the sample wiki's generator
 
 WORDS = ("entity mesh surface camera world light pivot brush texture vertex triangle "
          "collision body joint sound channel timer buffer shader terrain").split()

@@ -9,7 +9,7 @@ test of its own that CTest may run beside the others (cmake/tests.cmake).
 The script is imported, not run: its module-level code must not need the
 arguments it is run with.
 """
-import importlib.util
+import importlib
 import os
 import sys
 import unittest
@@ -26,9 +26,7 @@ def cases(suite):
 def main():
     script, each = sys.argv[1], sys.argv[2]
     sys.path.insert(0, os.path.dirname(os.path.abspath(script)))
-    spec = importlib.util.spec_from_file_location("listed", script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.import_module(os.path.splitext(os.path.basename(script))[0])
     names = []
     for test in cases(unittest.defaultTestLoader.loadTestsFromModule(module)):
         cls, method = type(test).__name__, test._testMethodName
