@@ -47,11 +47,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from whole_program_test import (DOC, KEYWORDS, LOGO, MODULES, OLD_PAGE, PAGE, problem_lines, read,
-                                read_if_there)
+                                read_if_there, wait_for)
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BINARY = None
@@ -169,14 +168,6 @@ def place_of(calls, names, path_matches, nth):
             if seen == nth:
                 return name, sum(1 for other, _ in calls[:at + 1] if other == name)
     raise AssertionError(f"no call {nth} of {names} on that path")
-
-
-def wait_for(condition, what, seconds=120):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("never came: " + what)
-        time.sleep(0.01)
 
 
 class Outputs(unittest.TestCase):

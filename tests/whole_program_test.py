@@ -104,6 +104,15 @@ def read_if_there(path):
     return read(path) if os.path.exists(path) else None
 
 
+def wait_for(condition, what, seconds=120):
+    """Waits until `condition()` holds, failing after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("never came: " + what)
+        time.sleep(0.01)
+
+
 def problem_lines(stderr):
     """Standard error without the chooser's prompts and the notes on refused
     folders (which are help, not problems)."""

@@ -24,7 +24,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from wine_paths import windows_path
@@ -32,7 +31,8 @@ from wine_paths import windows_path
 # The tests' folder first: there whole_program_test is the POSIX program's.
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "tests"))
-from whole_program_test import DOC, KEYWORDS, LOGO, PAGE, problem_lines, read  # noqa: E402
+from whole_program_test import (DOC, KEYWORDS, LOGO, PAGE, problem_lines, read,  # noqa: E402
+                                wait_for)
 
 PROGRAM = None
 HOLD_FILE = None
@@ -66,14 +66,6 @@ def run(blitzmax):
     process = start()
     answer(process, blitzmax)
     return Run(process, blitzmax)
-
-
-def wait_for(condition, what, seconds=120):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("never came: " + what)
-        time.sleep(0.01)
 
 
 class OutputsTest(unittest.TestCase):
