@@ -130,6 +130,16 @@ Status RemoveFile(TextView path) {
 
 namespace {
 
+// A system call made again for as long as a signal interrupts it.
+template <class Call>
+auto Restarted(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
 // The longest chain of links followed, as Linux's own path lookup allows.
 constexpr int kMostLinks = 40;
 
@@ -192,11 +202,10 @@ Status CreateNewFile(TextView path, TextView like, std::FILE** file) {
       !like.empty() && stat(Utf8FromText(like).c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // Private until it has the old file's mode; a new file gets what any new
   // file gets (0666 less the umask), as the C library's "wb" gives it.
-  int fd;
-  do {
-    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-              keep ? 0600 : 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = Restarted([&] {
+    return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                keep ? 0600 : 0666);
+  });
   if (fd < 0) return Status::FileError(errno);
   Status made = keep ? KeepMode(fd, old) : Status();
   if (made.ok()) {
@@ -252,10 +261,7 @@ Status OpenExistingFile(TextView path, FileHandle* file, int64_t* size) {
 }
 
 Status ReadFileAt(FileHandle file, int64_t offset, char* buffer, size_t count, size_t* read) {
-  ssize_t n;
-  do {
-    n = pread(static_cast<int>(file), buffer, count, offset);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = Restarted([&] { return pread(static_cast<int>(file), buffer, count, offset); });
   *read = n > 0 ? static_cast<size_t>(n) : 0;
   return n < 0 ? Status::FileError(errno) : Status();
 }
@@ -274,10 +280,7 @@ Status WriteFileAt(FileHandle file, int64_t offset, std::string_view bytes, size
 }
 
 Status TruncateFile(FileHandle file, int64_t size) {
-  int result;
-  do {
-    result = ftruncate(static_cast<int>(file), size);
-  } while (result != 0 && errno == EINTR);
+  const int result = Restarted([&] { return ftruncate(static_cast<int>(file), size); });
   return result == 0 ? Status() : Status::FileError(errno);
 }
 
@@ -288,20 +291,15 @@ Status CloseFile(FileHandle file) {
 }
 
 Status OpenForLocking(TextView path, FileHandle* file) {
-  int fd;
-  do {
-    fd = open(Utf8FromText(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      Restarted([&] { return open(Utf8FromText(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) return Status::FileError(errno);
   *file = fd;
   return Status();
 }
 
 Status TryLockFile(FileHandle file, bool* taken) {
-  int result;
-  do {
-    result = flock(static_cast<int>(file), LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+  const int result = Restarted([&] { return flock(static_cast<int>(file), LOCK_EX | LOCK_NB); });
   *taken = result == 0;
   if (result == 0 || errno == EWOULDBLOCK) return Status();
   // NFS locks through flock only files open for writing, and says so as of
@@ -310,10 +308,7 @@ Status TryLockFile(FileHandle file, bool* taken) {
 }
 
 Status LockFile(FileHandle file) {
-  int result;
-  do {
-    result = flock(static_cast<int>(file), LOCK_EX);
-  } while (result != 0 && errno == EINTR);
+  const int result = Restarted([&] { return flock(static_cast<int>(file), LOCK_EX); });
   return result == 0 ? Status() : Status::FileError(errno);
 }
 
