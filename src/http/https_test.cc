@@ -52,9 +52,33 @@ std::vector<std::string> LoggedPorts(size_t count = 0) {
   return ports;
 }
 
+// The number of requests logged so far, every earlier answer's included:
+// nginx logs a request just after its answer's last byte went out, so the
+// answer a test has just read may not be logged yet. A page of this call's
+// own is asked for (port 80 moves it to 443) and its line on 443 waited
+// for: nginx's one worker logs each earlier request before it reads the
+// next one.
+size_t LoggedSoFar() {
+  static int marks = 0;
+  const std::string mark = "LogMark" + std::to_string(++marks);
+  HttpClient().Fetch(Page(TextFromBytes(mark).c_str()));
+  for (int i = 0; i < 300; ++i) {
+    const std::vector<std::string> lines = Logged("access.log");
+    for (size_t at = lines.size(); at > 0; --at) {
+      const std::string& line = lines[at - 1];
+      if (line.starts_with("443 ") && line.find("title=" + mark + " ") != std::string::npos) {
+        return lines.size();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "nginx never logged " << mark;
+  return 0;
+}
+
 TEST(HttpsTest, TheFirstMoveIsFollowedAndRememberedForTheHost) {
   HttpClient client;
-  const size_t before = LoggedPorts().size();
+  const size_t before = LoggedSoFar();
   const FetchedPage first = client.Fetch(Page(u"AppTitle"));
   EXPECT_EQ(first.outcome, FetchOutcome::kComplete);
   EXPECT_EQ(first.status, 200);
@@ -89,7 +113,7 @@ std::vector<std::string> LoggedTlsConnections(size_t count) {
 // handshake for them all, and the pages as the plain answers give them.
 TEST(HttpsTest, PagesShareAKeptConnection) {
   HttpClient client;
-  const size_t before = LoggedPorts().size();
+  const size_t before = LoggedSoFar();
   const size_t tls_before = LoggedTlsConnections(before).size();
   const char16_t* titles[] = {u"AppTitle", u"CameraZoom", u"Category:Camera", u"BodyMass"};
   for (const char16_t* title : titles) {
@@ -126,7 +150,7 @@ TEST(HttpsTest, RedirectsThatAreNotFollowed) {
   // another host, and one back to plain HTTP: each page is its redirect's
   // body, reported with its status.
   const Case cases[] = {{u"RedirectAgain", 301}, {u"ToOtherHost", 301}, {u"ToPlainHttp", 302}};
-  size_t logged = LoggedPorts().size();
+  size_t logged = LoggedSoFar();
   for (const Case& c : cases) {
     HttpClient client;
     const FetchedPage page = client.Fetch(Page(c.title));
