@@ -6,6 +6,7 @@
 // it), four at a time in a 64-bit word elsewhere; in a page's bytes sixteen
 // at a time, or one by one.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -75,37 +76,33 @@ inline size_t FindEither(std::string_view text, char c, char d, size_t from) {
   return n;
 }
 
-// Which of the bytes text[base, base + 64) are `c` and which are `d`, one
-// bit each (bit i for byte base + i); none past the text's end.
-struct ByteMasks {
-  uint64_t c = 0;
-  uint64_t d = 0;
-};
-
-inline ByteMasks Masks64(std::string_view text, char c, char d, size_t base) {
+// Which of the bytes text[base, base + 64) are each of `chars`, one mask
+// of 64 bits per character (bit i for byte base + i); none past the text's
+// end.
+template <size_t N>
+inline std::array<uint64_t, N> Masks64(std::string_view text, const std::array<char, N>& chars,
+                                       size_t base) {
   const char* data = text.data() + base;
   const size_t left = text.size() - base;
-  ByteMasks masks;
+  std::array<uint64_t, N> masks{};
 #ifdef KELVARA_SCAN_SSE2
   if (left >= 64) {
-    const __m128i want_c = _mm_set1_epi8(c);
-    const __m128i want_d = _mm_set1_epi8(d);
     for (int part = 0; part < 4; ++part) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-      const auto bits = [&](__m128i want) {
-        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, want)));
-        return static_cast<uint64_t>(mask) << (16 * part);
-      };
-      masks.c |= bits(want_c);
-      masks.d |= bits(want_d);
+      for (size_t k = 0; k < N; ++k) {
+        const auto mask = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(chars[k]))));
+        masks[k] |= static_cast<uint64_t>(mask) << (16 * part);
+      }
     }
     return masks;
   }
 #endif
   const size_t count = left < 64 ? left : 64;
   for (size_t i = 0; i < count; ++i) {
-    if (data[i] == c) masks.c |= uint64_t{1} << i;
-    if (data[i] == d) masks.d |= uint64_t{1} << i;
+    for (size_t k = 0; k < N; ++k) {
+      if (data[i] == chars[k]) masks[k] |= uint64_t{1} << i;
+    }
   }
   return masks;
 }

@@ -46,15 +46,14 @@ TEST(CharSearchTest, ByteFormsAgreeWithAPlainLoop) {
         EXPECT_EQ(FindPair(text, 'm', '/', from), std::min(text.find("m/", from), length));
       }
       for (size_t base = 0; base < length; base += 64) {
-        uint64_t lt = 0;
-        uint64_t high = 0;
+        const std::array<char, 3> chars = {'<', '\xC4', '/'};
+        std::array<uint64_t, 3> expected{};
         for (size_t i = base; i < length && i < base + 64; ++i) {
-          if (text[i] == '<') lt |= uint64_t{1} << (i - base);
-          if (text[i] == '\xC4') high |= uint64_t{1} << (i - base);
+          for (size_t k = 0; k < chars.size(); ++k) {
+            if (text[i] == chars[k]) expected[k] |= uint64_t{1} << (i - base);
+          }
         }
-        const ByteMasks masks = Masks64(text, '<', '\xC4', base);
-        EXPECT_EQ(masks.c, lt) << text << " " << base;
-        EXPECT_EQ(masks.d, high) << text << " " << base;
+        EXPECT_EQ(Masks64(text, chars, base), expected) << text << " " << base;
       }
       for (size_t a = 0; a <= length; ++a) {
         for (size_t b = a; b <= length; ++b) {

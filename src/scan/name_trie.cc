@@ -8,6 +8,7 @@ void NameTrie::Clear() {
   name_ids_.assign(1, -1);
   children_.Clear();
   name_count_ = 0;
+  seen_.fill(Seen());
 }
 
 template <class View>

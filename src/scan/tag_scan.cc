@@ -19,7 +19,12 @@ const std::vector<TagSpan>& TagScanner::Scan(View page) {
 
 template <class View>
 inline void TagScanner::AddTag(View page, size_t at, size_t name_end, size_t close) {
-  int32_t id = trie_.Insert(page.substr(at + 1, name_end - at - 1));
+  int32_t id;
+  if constexpr (sizeof(page[0]) == 1) {
+    id = trie_.InsertAt(page, at + 1, name_end);
+  } else {
+    id = trie_.Insert(page.substr(at + 1, name_end - at - 1));
+  }
   if (id < 0) id = ~matcher_.Add(at + 1, name_end);
   tags_.push_back(TagSpan{static_cast<int32_t>(at), static_cast<int32_t>(close),
                           static_cast<int32_t>(name_end), -1, id});
@@ -53,27 +58,12 @@ size_t TagScanner::OpenRun(View page, size_t at, size_t& separator, size_t& gt) 
 
 template <class View>
 void TagScanner::FindTags(View page) {
-  const size_t n = page.size();
-  size_t separator = 0;
-  size_t gt = 0;
   if constexpr (sizeof(page[0]) == 1) {
-    // Bytes: the "<" and the "/" of 64 bytes at a time, as bits; the
-    // slashes of a block are listed before its tags are read, which needs
-    // no slash. A run of "<" is taken whole, so the bits of its later "<"
-    // are passed over.
-    size_t next = 0;
-    for (size_t base = 0; base < n; base += 64) {
-      const ByteMasks masks = Masks64(page, '<', '/', base);
-      for (uint64_t slashes = masks.d; slashes != 0; slashes &= slashes - 1) {
-        slashes_.push_back(
-            static_cast<int32_t>(base + static_cast<size_t>(std::countr_zero(slashes))));
-      }
-      for (uint64_t opens = masks.c; opens != 0; opens &= opens - 1) {
-        const size_t at = base + static_cast<size_t>(std::countr_zero(opens));
-        if (at >= next) next = OpenRun(page, at, separator, gt) + 1;
-      }
-    }
+    FindByteTags(page);
   } else {
+    const size_t n = page.size();
+    size_t separator = 0;
+    size_t gt = 0;
     for (size_t at = FindEither(page, u'<', u'/', 0); at < n;
          at = FindEither(page, u'<', u'/', at + 1)) {
       if (page[at] == u'/') {
@@ -82,6 +72,86 @@ void TagScanner::FindTags(View page) {
         at = OpenRun(page, at, separator, gt);
       }
     }
+  }
+}
+
+namespace {
+
+// The bits of `mask` from bit `from` on (0 when `from` is 64 or more).
+inline uint64_t From(uint64_t mask, size_t from) {
+  return from >= 64 ? 0 : mask & (~uint64_t{0} << from);
+}
+
+// The first set bit from bit `from` on of the 128 bits `low` then `high`;
+// 128 when there is none.
+inline size_t FirstFrom(uint64_t low, uint64_t high, size_t from) {
+  if (from < 64) {
+    if (const uint64_t found = From(low, from)) return static_cast<size_t>(std::countr_zero(found));
+    from = 64;
+  }
+  const uint64_t found = From(high, from - 64);
+  return found != 0 ? 64 + static_cast<size_t>(std::countr_zero(found)) : 128;
+}
+
+enum Mark { kOpen, kSlash, kClose, kSpace };
+constexpr std::array<char, 4> kMarks = {'<', '/', '>', ' '};
+
+}  // namespace
+
+// The bytes of a block of 64 and what their tags need are read from the
+// masks of "<", "/", ">" and " " of the block and of the one after it; only
+// what lies further is searched for.
+void TagScanner::FindByteTags(std::string_view page) {
+  const size_t n = page.size();
+  // The last space or ">" and ">" found: each is the first from somewhere
+  // before the tag being read, and only moves forward, so that a tag does
+  // not search again for what one before it found.
+  size_t separator = 0;
+  size_t gt = 0;
+  size_t next = 0;  // the first "<" not yet read
+  std::array<uint64_t, 4> here = Masks64(page, kMarks, 0);
+  for (size_t base = 0; base < n; base += 64) {
+    const std::array<uint64_t, 4> ahead =
+        base + 64 < n ? Masks64(page, kMarks, base + 64) : std::array<uint64_t, 4>{};
+    for (uint64_t slashes = here[kSlash]; slashes != 0; slashes &= slashes - 1) {
+      slashes_.push_back(
+          static_cast<int32_t>(base + static_cast<size_t>(std::countr_zero(slashes))));
+    }
+    const uint64_t ends = here[kClose] | here[kSpace];
+    const uint64_t ends_ahead = ahead[kClose] | ahead[kSpace];
+    for (uint64_t opens = From(here[kOpen], next - std::min(next, base)); opens != 0;
+         opens = From(opens, next - base)) {
+      const size_t bit = static_cast<size_t>(std::countr_zero(opens));
+      const size_t at = base + bit;
+      next = at + 1;
+      // A closing tag ("</" and more) is no element. Its "/" is a slash.
+      if (at + 1 < n && page[at + 1] == '/') continue;
+      // A run of "<" shares its ">" and the end of its names.
+      size_t last = at + static_cast<size_t>(std::countr_one(here[kOpen] >> bit)) - 1;
+      if (last == base + 63) {
+        while (last + 1 < n && page[last + 1] == '<') ++last;
+      }
+      next = last + 1;
+      // The first space or ">" after the run, then the first ">" from there.
+      if (separator <= at && separator < n) {
+        const size_t found = FirstFrom(ends, ends_ahead, last + 1 - base);
+        separator =
+            found < 128 ? base + found : FindEither(page, ' ', '>', std::max(last + 1, base + 128));
+      }
+      if (gt < separator) {
+        const size_t found = FirstFrom(here[kClose], ahead[kClose], separator - base);
+        gt = found < 128 ? base + found : FindChar(page, '>', std::max(separator, base + 128));
+      }
+      const size_t close = gt;
+      const bool ends_in_slash = page[close - 1] == '/';
+      for (size_t tag = at; tag <= last; ++tag) {
+        // A tag that closes itself. The run's last "<" may be a closing
+        // tag too.
+        if (close > tag + 1 && (page[tag + 1] == '/' || ends_in_slash)) continue;
+        AddTag(page, tag, separator, close);
+      }
+    }
+    here = ahead;
   }
 }
 

@@ -43,6 +43,7 @@ class TagScanner {
  private:
   template <class View>
   void FindTags(View page);
+  void FindByteTags(std::string_view page);
   // The tags of the run of "<" from `at`; the last "<" of the run.
   // `separator` and `gt` are the last space or ">" and ">" found.
   template <class View>
