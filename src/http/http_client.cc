@@ -83,7 +83,8 @@ HttpExchange::HttpExchange(std::unique_ptr<Connection> connection, size_t max_bo
                            BodyForm form, ResponseMode mode, SpeedLimit speed_limit)
     : connection_(std::move(connection)),
       reader_(max_body_bytes, form, mode),
-      slow_(speed_limit, SlowAnswerCheck::Clock::now()) {}
+      speed_limit_(speed_limit),
+      slow_(std::in_place, speed_limit, SlowAnswerCheck::Clock::now()) {}
 
 HttpExchange::~HttpExchange() {
   if (connection_) connection_->Close();
@@ -101,6 +102,11 @@ bool HttpExchange::Receive() {
     buffer_ = std::make_unique_for_overwrite<char[]>(kReceiveBufferSize);
   char* const into = room.empty() ? buffer_.get() : room.data();
   const size_t size = room.empty() ? kReceiveBufferSize : room.size();
+  // An answer that runs to the close is waited for as a whole, up to the
+  // room the reader has for it: the server's close ends the wait.
+  if (reader_.Mode() == ResponseMode::kUntilClose) {
+    connection_->ExpectAtLeast(static_cast<int64_t>(room.empty() ? 1 : room.size()));
+  }
   const int64_t n = connection_->Recv(into, static_cast<int64_t>(size));
   if (n <= 0) {
     reader_.ForgetFreshBody();
@@ -122,7 +128,7 @@ bool HttpExchange::Receive() {
   }
   // Each receive came within the receive time-out; the answer as a whole
   // may still drip.
-  if (slow_.TooSlow(SlowAnswerCheck::Clock::now(), static_cast<size_t>(n))) {
+  if (slow_->TooSlow(SlowAnswerCheck::Clock::now(), static_cast<size_t>(n))) {
     failure_ = Status::TooSlow();
     End();
     return false;
@@ -131,6 +137,9 @@ bool HttpExchange::Receive() {
 }
 
 void HttpExchange::ReadHead() {
+  // The answer is judged from when it is first read: a request sent ahead
+  // of its turn has not been slow meanwhile.
+  if (!received_any_) slow_.emplace(speed_limit_, SlowAnswerCheck::Clock::now());
   while (!reader_.InBody() && Receive()) {
   }
 }
@@ -237,47 +246,67 @@ void HttpClient::Keep(Kept kept) {
   if (oldest) oldest->Close();
 }
 
-std::unique_ptr<HttpExchange> HttpClient::Exchange(std::unique_ptr<Connection> connection,
-                                                   const std::string& request, BodyForm form,
-                                                   ResponseMode mode) {
+std::unique_ptr<HttpExchange> HttpClient::Send(std::unique_ptr<Connection> connection,
+                                               const std::string& request, BodyForm form,
+                                               ResponseMode mode) {
   // A request that could not be sent whole has no answer: what the
   // connection then gives (a close, a reset) says how the exchange ended.
   connection->Send(request.data(), static_cast<int64_t>(request.size())).IgnoreError();
-  auto exchange = std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes,
-                                                 form, mode, options_.speed_limit);
-  exchange->ReadHead();
-  return exchange;
+  return std::make_unique<HttpExchange>(std::move(connection), options_.max_body_bytes, form, mode,
+                                        options_.speed_limit);
 }
 
-std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
-                                                bool secure, FetchedPage* page) {
+std::unique_ptr<HttpExchange> HttpClient::Request(TextView host, TextView target, BodyForm form,
+                                                  bool secure, FetchedPage* page, bool* on_kept) {
   page->secure = secure;
   page->outcome = FetchOutcome::kComplete;
   page->failure = Status();
+  *on_kept = false;
   Connector::Link link;
   if (!secure) {
     if (!Connect(host, false, page, &link)) return nullptr;
     const std::string request = link.forwarding
                                     ? ProxyRequestBytes(host, options_.port, target, *link.proxy)
                                     : HttpRequestBytes(host, target);
-    return Exchange(std::move(link.connection), request, form, ResponseMode::kUntilClose);
+    return Send(std::move(link.connection), request, form, ResponseMode::kUntilClose);
   }
   const std::string request = HttpsRequestBytes(host, target);
   if (Kept kept = TakeKept(host); kept.connection) {
     page->via = kept.via;
-    std::unique_ptr<HttpExchange> exchange =
-        Exchange(std::move(kept.connection), request, form, ResponseMode::kFramed);
-    // The server closed the kept connection before this request: the
-    // normal end of a kept connection, not a failure of the page.
-    if (!exchange->EndedBeforeAnswer()) return exchange;
+    *on_kept = true;
+    return Send(std::move(kept.connection), request, form, ResponseMode::kFramed);
   }
   if (!Connect(host, true, page, &link)) return nullptr;
-  return Exchange(std::move(link.connection), request, form, ResponseMode::kFramed);
+  return Send(std::move(link.connection), request, form, ResponseMode::kFramed);
 }
 
-std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, BodyForm form,
-                                               FetchedPage* page) {
-  std::unique_ptr<HttpExchange> exchange = Start(host, target, form, IsSecure(host), page);
+std::unique_ptr<HttpExchange> HttpClient::Answer(std::unique_ptr<HttpExchange> exchange,
+                                                 bool on_kept, TextView host, TextView target,
+                                                 BodyForm form, FetchedPage* page) {
+  if (!exchange) return nullptr;
+  exchange->ReadHead();
+  // The server closed the kept connection before this request: the normal
+  // end of a kept connection, not a failure of the page. It is asked again
+  // on a new one.
+  if (!on_kept || !exchange->EndedBeforeAnswer()) return exchange;
+  Connector::Link link;
+  if (!Connect(host, true, page, &link)) return nullptr;
+  exchange = Send(std::move(link.connection), HttpsRequestBytes(host, target), form,
+                  ResponseMode::kFramed);
+  exchange->ReadHead();
+  return exchange;
+}
+
+std::unique_ptr<HttpExchange> HttpClient::Start(TextView host, TextView target, BodyForm form,
+                                                bool secure, FetchedPage* page) {
+  bool on_kept = false;
+  std::unique_ptr<HttpExchange> exchange = Request(host, target, form, secure, page, &on_kept);
+  return Answer(std::move(exchange), on_kept, host, target, form, page);
+}
+
+std::unique_ptr<HttpExchange> HttpClient::FollowMove(std::unique_ptr<HttpExchange> exchange,
+                                                     TextView host, BodyForm form,
+                                                     FetchedPage* page) {
   if (!exchange) return nullptr;
   const HttpPageReader& reader = exchange->Reader();
   if (!reader.Location()) return exchange;
@@ -285,20 +314,37 @@ std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, B
   if (!moved) return exchange;
   // The wiki has moved to HTTPS: this page and every later one go there.
   RememberSecure(host);
+  exchange.reset();
   return Start(host, *moved, form, true, page);
 }
 
-FetchedPage HttpClient::Fetch(TextView url) {
-  FetchedPage page;
-  page.url = Text(url);
+std::unique_ptr<HttpExchange> HttpClient::Open(TextView host, TextView target, BodyForm form,
+                                               FetchedPage* page) {
+  return FollowMove(Start(host, target, form, IsSecure(host), page), host, form, page);
+}
+
+HttpClient::Asked HttpClient::Ask(TextView url) {
+  Asked asked;
+  asked.page.url = Text(url);
   const HostAndTarget address = SplitHostAndTarget(url);
+  asked.host = address.host;
+  asked.target = address.target;
+  asked.exchange = Request(asked.host, asked.target, BodyForm::kPageText, IsSecure(asked.host),
+                           &asked.page, &asked.on_kept);
+  return asked;
+}
+
+FetchedPage HttpClient::Finish(Asked asked) {
+  FetchedPage page = std::move(asked.page);
   std::unique_ptr<HttpExchange> exchange =
-      Open(address.host, address.target, BodyForm::kPageText, &page);
+      Answer(std::move(asked.exchange), asked.on_kept, asked.host, asked.target,
+             BodyForm::kPageText, &page);
+  exchange = FollowMove(std::move(exchange), asked.host, BodyForm::kPageText, &page);
   if (!exchange) return page;
   while (exchange->Receive()) {
   }
   if (std::unique_ptr<Connection> kept = exchange->KeptConnection()) {
-    Keep(Kept{address.host, page.via, std::move(kept)});
+    Keep(Kept{asked.host, page.via, std::move(kept)});
   }
   page.outcome = exchange->Outcome();
   page.failure = exchange->Failure();
@@ -310,5 +356,7 @@ FetchedPage HttpClient::Fetch(TextView url) {
   page.text = exchange->Reader().TakePage();
   return page;
 }
+
+FetchedPage HttpClient::Fetch(TextView url) { return Finish(Ask(url)); }
 
 }  // namespace kelvara

@@ -61,7 +61,7 @@ std::optional<Text> HttpsUpgradeTarget(int status, std::string_view location, Te
 // the next request once the response is complete.
 //
 // An answer that comes more slowly than `speed_limit` (SlowAnswerCheck,
-// counted from the exchange's start, once the request has gone out) ends
+// counted from when its head is first read, the request sent by then) ends
 // as cut short with Status::TooSlow(), checked after each receive.
 class HttpExchange {
  public:
@@ -103,7 +103,8 @@ class HttpExchange {
 
   std::unique_ptr<Connection> connection_;
   HttpPageReader reader_;
-  SlowAnswerCheck slow_;
+  const SpeedLimit speed_limit_;
+  std::optional<SlowAnswerCheck> slow_;
   // For the bytes the reader has no room for (http_page_reader.h), made at
   // the first of them.
   std::unique_ptr<char[]> buffer_;
@@ -168,17 +169,50 @@ class HttpClient {
   // The page at `url` (host + target), read to the end of its response.
   FetchedPage Fetch(TextView url);
 
+  // A fetch asked for and not yet read: its connection made (or a kept one
+  // taken) and its request sent, or what kept it from being sent (in
+  // `page`). While the server answers, the caller may do other work.
+  struct Asked {
+    FetchedPage page;
+    Text host;
+    Text target;
+    std::unique_ptr<HttpExchange> exchange;
+    bool on_kept = false;
+  };
+  // Fetch in two steps: Ask sends the request for `url`; Finish reads the
+  // answer to the end, following a move to HTTPS, and asking again on a
+  // new connection when a kept one had been closed by the server. The two
+  // may run on different threads, one after the other.
+  Asked Ask(TextView url);
+  FetchedPage Finish(Asked asked);
+
  private:
   // The kept connections, at most this many: the page fetcher's workers
   // each hold one at a time.
   static constexpr size_t kMostKept = 4;
 
+  // Sends the GET for `target` to `host` on a new connection, or on a kept
+  // one (`*on_kept`) over HTTPS; none, with the reason in `*page`, when no
+  // connection could be made.
+  std::unique_ptr<HttpExchange> Request(TextView host, TextView target, BodyForm form,
+                                        bool secure, FetchedPage* page, bool* on_kept);
+  // Reads the answer's head; a kept connection that the server had closed
+  // before the request is replaced by a new one, and the request sent
+  // again, once.
+  std::unique_ptr<HttpExchange> Answer(std::unique_ptr<HttpExchange> exchange, bool on_kept,
+                                       TextView host, TextView target, BodyForm form,
+                                       FetchedPage* page);
+  // Request, then Answer.
   std::unique_ptr<HttpExchange> Start(TextView host, TextView target, BodyForm form, bool secure,
                                       FetchedPage* page);
-  // Sends `request` over `connection` and reads the answer's head.
-  std::unique_ptr<HttpExchange> Exchange(std::unique_ptr<Connection> connection,
-                                         const std::string& request, BodyForm form,
-                                         ResponseMode mode);
+  // The exchange, or, when its answer moves the page to HTTPS on the same
+  // host, the answer asked for there.
+  std::unique_ptr<HttpExchange> FollowMove(std::unique_ptr<HttpExchange> exchange, TextView host,
+                                           BodyForm form, FetchedPage* page);
+  // Sends `request` over `connection`: the exchange that reads its answer.
+  std::unique_ptr<HttpExchange> Send(std::unique_ptr<Connection> connection,
+                                     const std::string& request, BodyForm form,
+                                     ResponseMode mode);
   // A connection kept for the next page: its host, the proxy it goes
   // through as messages name it (FetchedPage::via), the connection.
   struct Kept {

@@ -116,6 +116,7 @@ class HttpPageReader {
   // The Content-Encoding (kFramed), for a report of a coding not known.
   const std::optional<std::string>& ContentEncoding() const { return content_encoding_; }
   bool InBody() const { return in_body_; }
+  ResponseMode Mode() const { return mode_; }
   // True when the body reached the cap and was cut there.
   bool Cut() const { return cut_; }
 

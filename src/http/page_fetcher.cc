@@ -6,7 +6,9 @@ namespace kelvara {
 
 PageFetcherEngine::PageFetcherEngine(HttpClient& client, FetchLimits limits)
     : client_(client), limits_(std::move(limits)) {
-  for (int i = 0; i < limits_.connections; ++i) workers_.emplace_back([this] { Work(); });
+  const size_t workers = (limits_.connections + limits_.requests_per_worker - 1) /
+                         std::max<size_t>(limits_.requests_per_worker, 1);
+  for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 PageFetcherEngine::~PageFetcherEngine() {
@@ -48,9 +50,10 @@ void PageFetcherEngine::QueueUnfetched(TextView url, std::any result, size_t hel
 std::pair<FetchedPage, std::any> PageFetcherEngine::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (requests_.empty()) return {};
+  // Once it waits, the reader waits for a few pages, not just the first.
   if (requests_.front().state != Request::State::kDone) {
     reader_waiting_ = true;
-    page_done_.wait(lock, [this] { return requests_.front().state == Request::State::kDone; });
+    page_done_.wait(lock, [this] { return ReaderMayTake(); });
     reader_waiting_ = false;
   }
   Request done = std::move(requests_.front());
@@ -91,11 +94,49 @@ PageFetcherEngine::Request* PageFetcherEngine::NextToRun(Clock::time_point now,
 
 void PageFetcherEngine::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
+  // The requests this worker has sent and not read yet, oldest first, and
+  // the page it read last, not yet settled: that page is digested once the
+  // next request has gone out, so that the server answers meanwhile, and
+  // the answers are mostly there when the worker turns to them.
+  std::deque<std::pair<Request*, HttpClient::Asked>> asked;
+  Request* fetched = nullptr;
+  FetchedPage fetched_page;
   while (!stopping_) {
     std::optional<Clock::time_point> wake;
-    // The deque keeps this element in place while others come and go.
-    Request* request = NextToRun(Clock::now(), &wake);
-    if (request == nullptr) {
+    while (asked.size() < limits_.requests_per_worker && out_ < limits_.connections) {
+      // The deque keeps this element in place while others come and go.
+      Request* request = NextToRun(Clock::now(), &wake);
+      if (request == nullptr) break;
+      request->state = Request::State::kRunning;
+      ++running_;
+      ++request->tries;
+      request->reserved = largest_held_;
+      bytes_ahead_ += request->reserved;
+      // More may start than this one: one more worker wakes, and it wakes
+      // the next in turn if there is still more.
+      ++out_;
+      const bool more = MayStart() && out_ < limits_.connections;
+      lock.unlock();
+      if (more) may_start_.notify_one();
+      HttpClient::Asked sent = client_.Ask(request->url);
+      lock.lock();
+      asked.emplace_back(request, std::move(sent));
+    }
+    if (fetched != nullptr) {
+      if (Settle(*std::exchange(fetched, nullptr), std::move(fetched_page), lock)) {
+        // Woken with the lock let go, the reader need not wait for it.
+        lock.unlock();
+        page_done_.notify_one();
+        lock.lock();
+      }
+      // The digest let the lock go: what may start is looked at anew.
+      continue;
+    }
+    if (asked.empty()) {
+      // Until a page may start, or the next retry falls due, as the look
+      // above found it with the lock held since. (A worker that may not
+      // start one because the others have every request out waits for
+      // them: they look again once they have read an answer.)
       if (wake) {
         may_start_.wait_until(lock, *wake);
       } else {
@@ -103,24 +144,24 @@ void PageFetcherEngine::Work() {
       }
       continue;
     }
-    request->state = Request::State::kRunning;
-    ++request->tries;
-    request->reserved = largest_held_;
-    bytes_ahead_ += request->reserved;
-    // More may start than this one: one more worker wakes, and it wakes the
-    // next in turn if there is still more.
-    const bool more = MayStart();
+    auto [request, sent] = std::move(asked.front());
+    asked.pop_front();
     lock.unlock();
-    if (more) may_start_.notify_one();
-    FetchedPage page = client_.Fetch(request->url);
+    fetched_page = client_.Finish(std::move(sent));
     lock.lock();
-    if (Settle(*request, std::move(page), lock)) {
-      // Woken with the lock let go, the reader need not wait for it.
-      lock.unlock();
-      page_done_.notify_one();
-      lock.lock();
-    }
+    --out_;
+    fetched = request;
   }
+}
+
+bool PageFetcherEngine::ReaderMayTake() const {
+  if (requests_.empty() || requests_.front().state != Request::State::kDone) return false;
+  if (running_ == 0) return true;
+  size_t done = 0;
+  while (done < requests_.size() && requests_[done].state == Request::State::kDone) {
+    if (++done >= limits_.reader_batch) return true;
+  }
+  return false;
 }
 
 bool PageFetcherEngine::Settle(Request& request, FetchedPage page,
@@ -135,6 +176,7 @@ bool PageFetcherEngine::Settle(Request& request, FetchedPage page,
   if (!retries_given_up_ || wiki_answered_) {
     wait = WaitBeforeRetry(page, request.first_contact, limits_.retries);
   }
+  --running_;
   if (wait) {
     // A page waiting for its next try holds nothing.
     bytes_ahead_ -= request.reserved;
@@ -143,7 +185,7 @@ bool PageFetcherEngine::Settle(Request& request, FetchedPage page,
     request.retry_at = Clock::now() + *wait;
     // The others recount when to wake.
     may_start_.notify_all();
-    return false;
+    return reader_waiting_ && ReaderMayTake();
   }
   if (may_pass && !wiki_answered_) retries_given_up_ = true;
   request.page = std::move(page);
@@ -156,8 +198,8 @@ bool PageFetcherEngine::Settle(Request& request, FetchedPage page,
   largest_held_ = std::max(largest_held_, request.held_bytes);
   request.state = Request::State::kDone;
   // The worker that settled the page looks for its next request itself;
-  // the reader waits only for the first page not handed out.
-  return reader_waiting_ && &request == &requests_.front();
+  // the reader waits for the first page not handed out and a few more.
+  return reader_waiting_ && ReaderMayTake();
 }
 
 void PageFetcherEngine::DigestPage(Request& request, std::unique_lock<std::mutex>& lock) {

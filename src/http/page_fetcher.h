@@ -22,7 +22,13 @@ namespace kelvara {
 
 // What the fetcher may hold, and how it tries again.
 struct FetchLimits {
-  int connections = 4;
+  // The requests out at once (sent, their answers not read yet): so the
+  // connections open at once.
+  size_t connections = 4;
+  // The requests a worker has out at once: the workers are `connections`
+  // over this many. A worker digests a page it has read while its next
+  // request is out, so that the server answers meanwhile.
+  size_t requests_per_worker = 2;
   // Pages started and not handed out yet.
   size_t pages_ahead = 8;
   // The bytes of the pages and results done and not handed out yet, and of
@@ -32,6 +38,10 @@ struct FetchLimits {
   // Pages being digested at once hold at most this many bytes, unless a
   // single page is larger.
   size_t bytes_digesting = size_t{16} << 20;
+  // The reader waiting for the first page not handed out is woken once
+  // this many pages from the first are done, or once nothing more is being
+  // fetched: it then takes several in a row rather than one per wake-up.
+  size_t reader_batch = 4;
   RetryPolicy retries;
 };
 
@@ -68,6 +78,9 @@ class PageFetcherEngine {
 
   void Work();
   bool MayStart() const;
+  // Whether the reader may take the first page now: it is done, and so are
+  // the next ones up to FetchLimits::reader_batch, or no try is running.
+  bool ReaderMayTake() const;
   // A request to run now: a waiting one whose time has come, or the next
   // one not started; none, with `*wake` set when a retry falls due later.
   Request* NextToRun(Clock::time_point now, std::optional<Clock::time_point>* wake);
@@ -86,6 +99,8 @@ class PageFetcherEngine {
   // From the first page not handed out; the first `started_` have started.
   std::deque<Request> requests_;
   size_t started_ = 0;
+  size_t running_ = 0;  // requests in State::kRunning
+  size_t out_ = 0;      // requests sent whose answers no worker has read yet
   // The bytes of the pages done and not handed out, and those reserved for
   // the tries running.
   size_t bytes_ahead_ = 0;
@@ -106,7 +121,10 @@ class PageFetcherEngine {
 // Fetches pages ahead of the one being read, through `client`, and makes a
 // Result of each on the thread that fetched it: the pages come back in the
 // order they were queued, each with its result. Requests start in that
-// order, at most `connections` at once. Pages started and not handed out
+// order, at most `connections` out at once, `requests_per_worker` of them
+// on each worker: a worker sends its next request before it digests the
+// page it has just read, and reads its requests' answers in the order it
+// sent them. Pages started and not handed out
 // are bounded in number, and the pages and results done and not handed
 // out in bytes (Result::HeldBytes()), so memory stays bounded however far
 // the queue runs ahead.
@@ -119,8 +137,11 @@ class PageFetcherEngine {
 // that failed for good comes back in its place with its outcome, and its
 // digest has run on whatever text it brought (often none).
 //
-// Threads: Queue and Next are called from one thread, the reader's. The
-// digests run on the fetcher's workers, several at once on different pages;
+// Threads: Queue and Next are called from one thread, the reader's; a
+// reader that has to wait for the first page is woken once a few pages
+// are done (FetchLimits::reader_batch), or nothing more is being fetched.
+// The digests run on the fetcher's workers, several at once on different
+// pages;
 // digests of large pages take turns (`bytes_digesting`), so that their
 // memory does not add up. A digest touches nothing but its page and the
 // result it returns.

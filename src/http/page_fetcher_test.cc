@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "support/page_server.h"
 
@@ -254,6 +257,39 @@ TEST(PageFetcherTest, StartsNoMoreThanItMayHoldAhead) {
   }
 }
 
+// A worker has its next request out while it digests a page, so that the
+// server answers meanwhile; the requests out at once stay within
+// `connections`.
+TEST(PageFetcherTest, AWorkerDigestsAPageWhileItsNextRequestIsOut) {
+  constexpr int kPages = 8;
+  std::map<std::string, PageScript> pages;
+  for (int i = 0; i < kPages; ++i) {
+    pages[Target(i)] = Answer("HTTP/1.0 200 OK\r\n\r\npage " + std::to_string(i));
+  }
+  PageServer server(pages);
+  HttpClient client(On(server));
+  FetchLimits limits;
+  limits.connections = 2;  // one worker, with two requests out
+  limits.requests_per_worker = 2;
+  // Whether the server had the request of the page after the next one when
+  // a page was digested. A worker that digested first and asked afterwards
+  // would wait here for nothing, and say so.
+  std::vector<int> asked_ahead(kPages, -1);
+  Fetcher fetcher(client, limits);
+  for (int i = 0; i < kPages; ++i) {
+    fetcher.Queue(Address("127.0.0.1", Target(i)), [&, i](FetchedPage&) {
+      const size_t wanted = std::min(i + 3, kPages);
+      asked_ahead[i] = server.WaitForRequests(wanted, std::chrono::seconds(5)) ? 1 : 0;
+      return Untouched();
+    });
+  }
+  for (int i = 0; i < kPages; ++i) {
+    EXPECT_EQ(fetcher.Next().page.text, "page " + std::to_string(i));
+    EXPECT_EQ(asked_ahead[i], 1) << "page " << i;
+  }
+  EXPECT_LE(server.MostConnectionsAtOnce(), 2);
+}
+
 TEST(PageFetcherTest, CutsAnEndlessBodyAtTheCap) {
   PageServer server({{"/endless",
                       {{{"HTTP/1.0 200 OK\r\n\r\n", milliseconds(0)},
@@ -345,6 +381,40 @@ TEST(PageFetcherTest, APageWaitingForItsRetryHoldsNoPageBehindIt) {
   const std::vector<std::string> targets = server.Targets();
   EXPECT_EQ(std::count(targets.begin(), targets.end(), "/first"), 2);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(fetcher.Next().page.text, "x");
+}
+
+// A page set to wait for its retry while the other worker digests a page,
+// and nobody waits for either: both workers then have nothing to do, and
+// the one that sleeps longest must still wake for the retry.
+TEST(PageFetcherTest, ARetryThatFallsDueWhileTheWorkersAreIdleIsTried) {
+  PageServer server({
+      {"/digested-slowly", Answer("HTTP/1.0 200 OK\r\n\r\nslow")},
+      {"/busy-once", FailingFirst({Answer("HTTP/1.0 503 Busy\r\n\r\n")},
+                                  "HTTP/1.0 200 OK\r\n\r\nsecond try")},
+  });
+  HttpClient client(On(server));
+  FetchLimits limits = QuickRetries();
+  limits.connections = 2;  // two workers, a request each
+  limits.requests_per_worker = 1;
+  Fetcher fetcher(client, limits);
+  fetcher.Queue(Address("127.0.0.1", "/digested-slowly"), [](FetchedPage&) {
+    std::this_thread::sleep_for(milliseconds(300));
+    return Untouched();
+  });
+  Queue(fetcher, Address("127.0.0.1", "/busy-once"));
+  // Both pages settle before anybody asks for them.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(fetcher.Next().page.text, "slow");
+  auto second = std::async(std::launch::async, [&] { return fetcher.Next().page; });
+  if (second.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // The fetcher lost the retry and will never hand the page out: end
+    // here rather than hang.
+    ADD_FAILURE() << "the retry of /busy-once never ran";
+    std::_Exit(1);
+  }
+  const FetchedPage page = second.get();
+  EXPECT_EQ(page.text, "second try");
+  EXPECT_EQ(page.tries, 2);
 }
 
 TEST(PageFetcherTest, AWikiThatAnsweredNothingGetsNoMoreRetries) {

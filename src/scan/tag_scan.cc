@@ -119,13 +119,13 @@ void TagScanner::FindByteTags(std::string_view page) {
     }
     const uint64_t ends = here[kClose] | here[kSpace];
     const uint64_t ends_ahead = ahead[kClose] | ahead[kSpace];
-    for (uint64_t opens = From(here[kOpen], next - std::min(next, base)); opens != 0;
-         opens = From(opens, next - base)) {
+    // A closing tag ("</" and more) is no element; its "/" is a slash. (A
+    // "<" of a run that "/" follows is passed with its run.)
+    const uint64_t before_slash = (here[kSlash] >> 1) | (ahead[kSlash] << 63);
+    for (uint64_t opens = From(here[kOpen] & ~before_slash, next - std::min(next, base));
+         opens != 0; opens = From(opens, next - base)) {
       const size_t bit = static_cast<size_t>(std::countr_zero(opens));
       const size_t at = base + bit;
-      next = at + 1;
-      // A closing tag ("</" and more) is no element. Its "/" is a slash.
-      if (at + 1 < n && page[at + 1] == '/') continue;
       // A run of "<" shares its ">" and the end of its names.
       size_t last = at + static_cast<size_t>(std::countr_one(here[kOpen] >> bit)) - 1;
       if (last == base + 63) {

@@ -12,6 +12,7 @@ class SocketConnection : public Connection {
         std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)));
   }
   int64_t Recv(void* buffer, int64_t count) override { return socket_->Recv(buffer, count, 0); }
+  void ExpectAtLeast(int64_t count) override { socket_->ExpectAtLeast(count); }
   bool Connected() override { return socket_->Connected(); }
   bool Idle() override { return socket_->Idle(); }
   SocketFailure LastFailure() const override { return socket_->LastFailure(); }

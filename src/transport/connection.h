@@ -22,6 +22,11 @@ class Connection {
   // Waits for at least one byte of data, the end of the connection or the
   // receive time-out; 0 at the end, on a failure or on the time-out.
   virtual int64_t Recv(void* buffer, int64_t count) = 0;
+  // The next receives may wait until `count` bytes have come, or the end,
+  // rather than return the first piece (TSocket::ExpectAtLeast): for an
+  // answer that ends at the close. A TLS connection, whose bytes on the
+  // socket are not the answer's, receives as before.
+  virtual void ExpectAtLeast(int64_t /*count*/) {}
   // False once the other end has closed and every byte has been read;
   // never waits.
   virtual bool Connected() = 0;

@@ -99,6 +99,20 @@ class TSocket {
   static constexpr size_t kMostAwaited = 64;  // what Windows's select can watch
   static int AwaitConnect(std::span<TSocket* const> sockets, std::chrono::milliseconds timeout);
 
+  // The next receives may wait until `count` bytes have arrived, rather
+  // than return with the first piece: an answer that the server writes in
+  // pieces wakes its reader once, when the rest of it or the end of the
+  // connection is there. The time-out still counts from the last byte that
+  // came: a receive that meanwhile got fewer returns them within a second
+  // of the wait, and only a receive that got none for the whole receive
+  // time-out times out. For a connection whose other end closes it after
+  // its last byte (the plain HTTP/1.0 answer), which ends any wait. POSIX
+  // only (SO_RCVLOWAT); on Windows the receives go on returning the first
+  // piece.
+  void ExpectAtLeast(int64_t count);
+  // Whether the receives of this system wait as ExpectAtLeast asks.
+  static bool WaitsForExpectedBytes();
+
   // Received bytes waiting to be read.
   int64_t ReadAvail();
   // Small sends go out at once instead of waiting for the acknowledgement of
@@ -124,6 +138,10 @@ class TSocket {
   SocketFailure failure_ = SocketFailure::kNone;
   SocketTimeouts timeouts_;
   bool drained_ = true;  // the last receive did not fill its buffer
+  // The bytes a receive waits for (ExpectAtLeast), and what the socket was
+  // last told (1: the first piece).
+  int64_t expected_ = 1;
+  int64_t low_water_ = 1;
   // The receive time-out the socket holds as its own; none while receives
   // wait first.
   std::chrono::milliseconds blocking_timeout_{-1};

@@ -18,6 +18,9 @@
 namespace kelvara {
 namespace {
 
+// How long one blocking receive waits while it waits for more than a byte.
+constexpr std::chrono::milliseconds kLowWaterSlice{1000};
+
 int Milliseconds(std::chrono::milliseconds duration) {
   return static_cast<int>(std::max<int64_t>(duration.count(), 0));
 }
@@ -123,20 +126,41 @@ int64_t TSocket::Send(const void* buffer, int64_t count, int flags) {
   return n < 0 ? 0 : n;
 }
 
+void TSocket::ExpectAtLeast(int64_t count) {
+  // The kernel holds what it waits for in the socket's buffer: a page's
+  // rest, not the whole cap.
+  constexpr int64_t kMostAwaited = int64_t{1} << 20;
+  expected_ = std::clamp<int64_t>(count, 1, kMostAwaited);
+}
+
+bool TSocket::WaitsForExpectedBytes() { return true; }
+
 bool TSocket::BlockReceives() {
-  if (blocking_timeout_ == timeouts_.receive) return true;
   const int fd = static_cast<int>(_socket);
-  const int64_t ms = timeouts_.receive.count();
-  // A zero time-out means none to the socket: such receives wait in poll.
-  if (ms <= 0) return false;
-  const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  // A zero time-out means none to the socket: such receives wait in poll,
+  // for the first piece.
+  if (timeouts_.receive.count() <= 0) return false;
+  if (low_water_ != expected_) {
+    const int bytes = static_cast<int>(expected_);
+    // Without it a receive returns the first piece: more wake-ups, the
+    // same bytes.
+    low_water_ =
+        setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0 ? expected_ : 1;
+  }
+  // While it waits for more than one byte, a receive waits a second at a
+  // time, so that the bytes that came meanwhile are seen within a second.
+  const std::chrono::milliseconds timeout =
+      low_water_ > 1 ? std::min(timeouts_.receive, kLowWaterSlice) : timeouts_.receive;
+  if (blocking_timeout_ == timeout) return true;
+  const int64_t ms = timeout.count();
+  const timeval wait{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
   // The socket's one status flag is O_NONBLOCK (CreateTCP): clearing them
   // all needs no look at them first.
-  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0 ||
       (blocking_timeout_.count() < 0 && fcntl(fd, F_SETFL, 0) != 0)) {
     return false;
   }
-  blocking_timeout_ = timeouts_.receive;
+  blocking_timeout_ = timeout;
   return true;
 }
 
@@ -145,11 +169,17 @@ int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
   const int fd = static_cast<int>(_socket);
   if (BlockReceives()) {
     // One call: the bytes that have arrived, or a wait for the first of
-    // them that the socket's receive time-out ends (EAGAIN).
+    // them that the socket's receive time-out ends (EAGAIN); the waits of
+    // a second each while more than a byte is awaited add up to it.
+    const bool sliced = blocking_timeout_ != timeouts_.receive;
+    const auto started = std::chrono::steady_clock::now();
+    const auto waited_enough = [&] {
+      return !sliced || std::chrono::steady_clock::now() - started >= timeouts_.receive;
+    };
     ssize_t n;
     do {
       n = recv(fd, buffer, static_cast<size_t>(count), flags);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && (errno == EINTR || (errno == EAGAIN && !waited_enough())));
     failure_ = n < 0 ? FailureOf(errno) : SocketFailure::kNone;
     return n < 0 ? 0 : n;
   }

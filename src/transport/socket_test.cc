@@ -136,6 +136,62 @@ TEST(SocketTest, APeerThatStopsReadingFailsTheSendAfterItsTimeOut) {
   EXPECT_EQ(sent, Status::Socket(SocketFailure::kTimedOut)) << sent.Reason();
 }
 
+// A receive told to expect more bytes than the first piece brings: it
+// waits for them where the system can (one receive for the whole), never
+// holds back the bytes of a peer that stops for longer than about a
+// second, and times out only after the whole receive time-out without a
+// byte.
+TEST(SocketTest, AReceiveThatExpectsMoreWaitsForItButNotForEver) {
+  struct Case {
+    const char* what;
+    std::vector<testing::ScriptStep> script;
+    milliseconds stall;  // before the peer closes
+    std::string first;   // what the first receive gives where receives wait
+    SocketFailure last;  // why the receives end
+  };
+  const std::string rest(990, 'x');
+  const Case cases[] = {
+      {"the rest comes later", {{"0123456789", milliseconds(300)}, {rest}}, milliseconds(0),
+       "0123456789" + rest, SocketFailure::kNone},
+      {"the rest never comes", {{"0123456789"}}, milliseconds(6000), "0123456789",
+       SocketFailure::kTimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptServer server(c.script, 0, c.stall);
+    const auto client = TSocket::CreateTCP(AddressFamily::kIPv4);
+    SocketTimeouts timeouts;
+    timeouts.receive = milliseconds(3500);
+    client->SetTimeouts(timeouts);
+    ASSERT_TRUE(client->Connect(kLoopback, server.port()));
+    ASSERT_TRUE(client->SendAll("\r\n\r\n").ok());
+    client->ExpectAtLeast(1000);
+    char buffer[2048];
+    const auto started = std::chrono::steady_clock::now();
+    std::string received;
+    int64_t n = client->Recv(buffer, sizeof buffer, 0);
+    const auto first_took = std::chrono::steady_clock::now() - started;
+    ASSERT_GT(n, 0);
+    received.append(buffer, static_cast<size_t>(n));
+    if (TSocket::WaitsForExpectedBytes()) {
+      EXPECT_EQ(received, c.first);
+    }
+    // Well before the time-out, whatever the machine's load.
+    EXPECT_LT(first_took, milliseconds(3000));
+    const auto then = std::chrono::steady_clock::now();
+    while ((n = client->Recv(buffer, sizeof buffer, 0)) > 0) {
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(received, c.first);
+    EXPECT_EQ(client->LastFailure(), c.last);
+    // A time-out comes after the whole receive time-out of silence, not
+    // after one of the waits it is made of.
+    if (c.last == SocketFailure::kTimedOut) {
+      EXPECT_GE(std::chrono::steady_clock::now() - then, timeouts.receive);
+    }
+  }
+}
+
 // Whether a kept connection may carry the next request: only while nothing
 // came on it. A byte, the peer's close and its reset each end that, and the
 // look takes no byte: what arrived is still there to read. (A reset's

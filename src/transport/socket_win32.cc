@@ -261,6 +261,10 @@ void TSocket::SendWithoutDelay() {
                                reinterpret_cast<const char*>(&on), sizeof on));
 }
 
+// Winsock takes no SO_RCVLOWAT: a receive returns the first piece.
+void TSocket::ExpectAtLeast(int64_t count) { expected_ = count; }
+bool TSocket::WaitsForExpectedBytes() { return false; }
+
 int64_t TSocket::ReadAvail() {
   u_long waiting = 0;
   if (_socket < 0 || ioctlsocket(Handle(_socket), FIONREAD, &waiting) != 0) return 0;
