@@ -282,7 +282,8 @@ def main():
     print(f"tool CPU time: {least['cpu']:.2f} s (user {least['user']:.2f} + system "
           f"{least['system']:.2f}); context switches: {least['switches']}"
           f" ({least['voluntary']} voluntary)" +
-          (f", {least['switches'] / pages:.2f} per page" if pages else "") +
+          (f", {least['switches'] / pages:.2f} per page ({least['voluntary'] / pages:.2f}"
+           f" voluntary)" if pages else "") +
           f"; peak RSS: {max(r['rss'] for r in runs):.1f} MiB")
     print_what_was_sent(best)
     if args.tool_only:

@@ -23,6 +23,12 @@ Range ContentRange(const BasicElement<Char>& element, size_t page_size) {
   return Range{start, std::min(page_size, start + static_cast<size_t>(element.ContentSize))};
 }
 
+// Where an element's "<" stands in `page`, 0-based.
+template <class Char>
+size_t OpenOf(const BasicElement<Char>& element, std::basic_string_view<Char> page) {
+  return static_cast<size_t>(element.Name.data() - page.data()) - 1;
+}
+
 template <class Char>
 bool PointsInto(std::basic_string_view<Char> text, std::basic_string_view<Char> page) {
   const std::less_equal<const Char*> not_after;
@@ -42,7 +48,7 @@ std::basic_string<Char> FirstWhole(const BasicWebParser<Char>& page, size_t firs
   found = false;
   for (size_t i = first; i < page.Elements.size(); ++i) {
     const BasicElement<Char>& element = page.Elements[i];
-    const auto open = static_cast<size_t>(element.Name.data() - text.data()) - 1;
+    const size_t open = OpenOf(element, text);
     if (open >= tail) break;
     if (open < range.begin || !EqualIgnoringCase(element.Name, name)) continue;
     // Before the content's last ">", a tag's ">" is inside the content.
@@ -111,10 +117,16 @@ std::basic_string<Char> ContentWithin(const BasicWebParser<Char>& page,
   const View content = text.substr(range.begin, range.end - range.begin);
   const size_t last_gt = content.rfind(Char('>'));
   const size_t tail = last_gt == View::npos ? 0 : last_gt + 1;
+  // The elements inside come after `outer` in the list, unless its tag has
+  // no ">": its content then starts at the page's start, before it.
+  size_t first = static_cast<size_t>(&outer - page.Elements.data()) + 1;
+  while (first > 0 && PointsInto(page.Elements[first - 1].Name, text) &&
+         OpenOf(page.Elements[first - 1], text) >= range.begin) {
+    --first;
+  }
   bool found = false;
-  auto first = FirstWhole(page, static_cast<size_t>(&outer - page.Elements.data()) + 1, range,
-                          range.begin + tail, name, found);
-  if (found) return first;
+  auto within = FirstWhole(page, first, range, range.begin + tail, name, found);
+  if (found) return within;
   return FirstInTail(content, tail, name);
 }
 

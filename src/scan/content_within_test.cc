@@ -31,6 +31,10 @@ TEST(ContentWithinTest, FirstCellOfTheTable) {
       {"<table>x<td y/td/</table>", ""},  // ends in "/": closes itself
       {"<table><b>x</b><td /td</table>", "<b>x</b><td"},
       {"<table><td>b</b> <td /td</table>", "b</b> <td"},
+      // A table without ">" whose closing text comes earlier: its content
+      // is the page from its start, with the cells before the table.
+      {"<b><tr><td>/td</b>/table <table a", "/td</b"},
+      {"<i><td>x</td>/table <table a", "x"},
   };
   for (const Case& c : cases) {
     auto parser = ByteWebParser::Create();

@@ -9,6 +9,8 @@ void NameTrie::Clear() {
   children_.Clear();
   name_count_ = 0;
   seen_.fill(Seen());
+  met_names_ = 0;
+  new_names_ = 0;
 }
 
 template <class View>

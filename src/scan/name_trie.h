@@ -33,13 +33,21 @@ class NameTrie {
   }
   // The same for the name page[begin, end) of a page's bytes, looked up
   // first among the names met before: a page has few names and many tags.
+  // A page whose names are mostly new (each tag a name of its own) stops
+  // looking them up there.
   int32_t InsertAt(std::string_view page, size_t begin, size_t end) {
     const size_t length = end - begin;
     if (length > kMaxLength) return -1;
-    if (page.size() - begin < kMaxLength) return InsertShort(page.substr(begin, length));
+    if (page.size() - begin < kMaxLength || new_names_ > 2 * met_names_ + 64) {
+      return InsertShort(page.substr(begin, length));
+    }
     const Key key = KeyOf(page.data() + begin, length);
     Seen& seen = seen_[key.Slot()];
-    if (seen.key == key) return seen.id;
+    if (seen.key == key) {
+      ++met_names_;
+      return seen.id;
+    }
+    ++new_names_;
     seen = Seen{key, InsertShort(page.substr(begin, length))};
     return seen.id;
   }
@@ -102,6 +110,8 @@ class NameTrie {
   };
 
   std::array<Seen, 256> seen_;     // the names met, by their key's slot
+  size_t met_names_ = 0;           // InsertAt's names found there
+  size_t new_names_ = 0;           // and not
   std::vector<int32_t> name_ids_;  // per node: the name ending there, or -1
   ChildTable children_;
   int32_t name_count_ = 0;

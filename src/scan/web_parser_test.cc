@@ -172,6 +172,19 @@ TEST(ScanTest, AgreesWithThePlainRuleOnAPageAgainstTheClosingSearch) {
   EXPECT_EQ(Scan(page), PlainScan(page));
 }
 
+// A page whose tags mostly bring a name of their own, so that the scan
+// stops looking names up among those met before, then names met before
+// again: each tag still gets its own name's closing text.
+TEST(ScanTest, AgreesWithThePlainRuleWhenMostNamesAreNew) {
+  Text page;
+  for (int i = 0; i < 400; ++i) {
+    page += u"<k" + TextFromBytes(std::to_string(i)) + u" c=\"x\">text ";
+    if (i % 7 == 0) page += u"</k" + TextFromBytes(std::to_string(i / 2)) + u">";
+  }
+  for (int i = 0; i < 50; ++i) page += u"<k" + TextFromBytes(std::to_string(i % 9)) + u">/k3 ";
+  EXPECT_EQ(Scan(page), PlainScan(page));
+}
+
 TEST(ScanTest, LoadFromStringKeepsEarlierElementsUntilClear) {
   auto parser = TWebParser::Create();
   // A text this short may be kept inside the string object itself: the
