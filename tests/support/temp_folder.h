@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "base/native_text.h"
 
@@ -26,7 +28,19 @@ class TempFolderTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  // A file of the folder may still be open for a moment in a thread that a
+  // test leaves behind on purpose (a lock's waiter that gave up lets go of
+  // the file only once the lock comes), and Windows removes no open file:
+  // the removal is tried again for a while before it fails the test.
+  void TearDown() override {
+    for (int i = 0; i < 200; ++i) {
+      std::error_code error;
+      std::filesystem::remove_all(dir_, error);
+      if (!error) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::filesystem::remove_all(dir_);  // throws, with the reason
+  }
 
   // The full path of `name` in the folder, as the tool's text.
   Text At(const std::string& name) const { return TextFromUtf8((dir_ / name).string()); }
