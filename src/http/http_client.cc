@@ -262,8 +262,8 @@ std::unique_ptr<HttpExchange> HttpClient::Request(TextView host, TextView target
   page->outcome = FetchOutcome::kComplete;
   page->failure = Status();
   *on_kept = false;
-  Connector::Link link;
   if (!secure) {
+    Connector::Link link;
     if (!Connect(host, false, page, &link)) return nullptr;
     const std::string request = link.forwarding
                                     ? ProxyRequestBytes(host, options_.port, target, *link.proxy)
@@ -276,6 +276,12 @@ std::unique_ptr<HttpExchange> HttpClient::Request(TextView host, TextView target
     *on_kept = true;
     return Send(std::move(kept.connection), request, form, ResponseMode::kFramed);
   }
+  return SendOnNewTls(host, request, form, page);
+}
+
+std::unique_ptr<HttpExchange> HttpClient::SendOnNewTls(TextView host, const std::string& request,
+                                                       BodyForm form, FetchedPage* page) {
+  Connector::Link link;
   if (!Connect(host, true, page, &link)) return nullptr;
   return Send(std::move(link.connection), request, form, ResponseMode::kFramed);
 }
@@ -289,11 +295,8 @@ std::unique_ptr<HttpExchange> HttpClient::Answer(std::unique_ptr<HttpExchange> e
   // end of a kept connection, not a failure of the page. It is asked again
   // on a new one.
   if (!on_kept || !exchange->EndedBeforeAnswer()) return exchange;
-  Connector::Link link;
-  if (!Connect(host, true, page, &link)) return nullptr;
-  exchange = Send(std::move(link.connection), HttpsRequestBytes(host, target), form,
-                  ResponseMode::kFramed);
-  exchange->ReadHead();
+  exchange = SendOnNewTls(host, HttpsRequestBytes(host, target), form, page);
+  if (exchange) exchange->ReadHead();
   return exchange;
 }
 

@@ -209,6 +209,10 @@ class HttpClient {
   // host, the answer asked for there.
   std::unique_ptr<HttpExchange> FollowMove(std::unique_ptr<HttpExchange> exchange, TextView host,
                                            BodyForm form, FetchedPage* page);
+  // Sends `request` over a new TLS connection to `host`; none, with the
+  // reason in `*page`, when none could be made.
+  std::unique_ptr<HttpExchange> SendOnNewTls(TextView host, const std::string& request,
+                                             BodyForm form, FetchedPage* page);
   // Sends `request` over `connection`: the exchange that reads its answer.
   std::unique_ptr<HttpExchange> Send(std::unique_ptr<Connection> connection,
                                      const std::string& request, BodyForm form,

@@ -64,11 +64,10 @@ size_t LoggedSoFar() {
   HttpClient().Fetch(Page(TextFromBytes(mark).c_str()));
   for (int i = 0; i < 300; ++i) {
     const std::vector<std::string> lines = Logged("access.log");
-    for (size_t at = lines.size(); at > 0; --at) {
-      const std::string& line = lines[at - 1];
-      if (line.starts_with("443 ") && line.find("title=" + mark + " ") != std::string::npos) {
-        return lines.size();
-      }
+    if (std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return line.starts_with("443 ") && line.find("title=" + mark + " ") != std::string::npos;
+        })) {
+      return lines.size();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

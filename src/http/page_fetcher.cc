@@ -6,8 +6,7 @@ namespace kelvara {
 
 PageFetcherEngine::PageFetcherEngine(HttpClient& client, FetchLimits limits)
     : client_(client), limits_(std::move(limits)) {
-  const size_t workers = (limits_.connections + limits_.requests_per_worker - 1) /
-                         std::max<size_t>(limits_.requests_per_worker, 1);
+  const size_t workers = (limits_.connections + PerWorker() - 1) / PerWorker();
   for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -103,7 +102,7 @@ void PageFetcherEngine::Work() {
   FetchedPage fetched_page;
   while (!stopping_) {
     std::optional<Clock::time_point> wake;
-    while (asked.size() < limits_.requests_per_worker && out_ < limits_.connections) {
+    while (asked.size() < PerWorker() && out_ < limits_.connections) {
       // The deque keeps this element in place while others come and go.
       Request* request = NextToRun(Clock::now(), &wake);
       if (request == nullptr) break;

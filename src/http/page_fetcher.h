@@ -1,6 +1,7 @@
 #ifndef KELVARA_HTTP_PAGE_FETCHER_H_
 #define KELVARA_HTTP_PAGE_FETCHER_H_
 
+#include <algorithm>
 #include <any>
 #include <chrono>
 #include <condition_variable>
@@ -78,6 +79,7 @@ class PageFetcherEngine {
 
   void Work();
   bool MayStart() const;
+  size_t PerWorker() const { return std::max<size_t>(limits_.requests_per_worker, 1); }
   // Whether the reader may take the first page now: it is done, and so are
   // the next ones up to FetchLimits::reader_batch, or no try is running.
   bool ReaderMayTake() const;

@@ -102,10 +102,9 @@ class TSocket {
   // The next receives may wait until `count` bytes have arrived, rather
   // than return with the first piece: an answer that the server writes in
   // pieces wakes its reader once, when the rest of it or the end of the
-  // connection is there. The time-out still counts from the last byte that
-  // came: a receive that meanwhile got fewer returns them within a second
-  // of the wait, and only a receive that got none for the whole receive
-  // time-out times out. For a connection whose other end closes it after
+  // connection is there. A receive that meanwhile got fewer returns them
+  // within a second of the wait, and one times out, as before, only when
+  // no byte came for the whole receive time-out from its start. For a connection whose other end closes it after
   // its last byte (the plain HTTP/1.0 answer), which ends any wait. POSIX
   // only (SO_RCVLOWAT); on Windows the receives go on returning the first
   // piece.

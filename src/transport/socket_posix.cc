@@ -172,7 +172,8 @@ int64_t TSocket::Recv(void* buffer, int64_t count, int flags) {
     // them that the socket's receive time-out ends (EAGAIN); the waits of
     // a second each while more than a byte is awaited add up to it.
     const bool sliced = blocking_timeout_ != timeouts_.receive;
-    const auto started = std::chrono::steady_clock::now();
+    const auto started =
+        sliced ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const auto waited_enough = [&] {
       return !sliced || std::chrono::steady_clock::now() - started >= timeouts_.receive;
     };

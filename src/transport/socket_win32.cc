@@ -262,7 +262,7 @@ void TSocket::SendWithoutDelay() {
 }
 
 // Winsock takes no SO_RCVLOWAT: a receive returns the first piece.
-void TSocket::ExpectAtLeast(int64_t count) { expected_ = count; }
+void TSocket::ExpectAtLeast(int64_t /*count*/) {}
 bool TSocket::WaitsForExpectedBytes() { return false; }
 
 int64_t TSocket::ReadAvail() {
