@@ -33,7 +33,8 @@ class BackwardMatcher {
   bool empty() const { return names_.empty(); }
 
   // Adds the name page[begin, end) (at least two characters), and returns
-  // its number. Names come in the order of their "<".
+  // its number. Names that end at one place cost least when they come one
+  // after another, longest first, as the order of their "<" gives them.
   int32_t Add(size_t begin, size_t end) {
     names_.push_back(Name{static_cast<int32_t>(begin), static_cast<int32_t>(end)});
     return static_cast<int32_t>(names_.size()) - 1;

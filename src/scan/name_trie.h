@@ -38,7 +38,7 @@ class NameTrie {
   int32_t InsertAt(std::string_view page, size_t begin, size_t end) {
     const size_t length = end - begin;
     if (length > kMaxLength) return -1;
-    if (page.size() - begin < kMaxLength || new_names_ > 2 * met_names_ + 64) {
+    if (page.size() - begin < kMaxLength || MostlyNew()) {
       return InsertShort(page.substr(begin, length));
     }
     const Key key = KeyOf(page.data() + begin, length);
@@ -52,6 +52,10 @@ class NameTrie {
     return seen.id;
   }
   int32_t name_count() const { return name_count_; }
+  // The id of the empty name, or -1 if it was not inserted.
+  int32_t EmptyNameId() const { return name_ids_[0]; }
+  // Whether the names InsertAt was given are mostly new to the page.
+  bool MostlyNew() const { return new_names_ > 2 * met_names_ + 64; }
 
   // Calls `visit(id)` for every name that `text` begins with.
   template <class View, class Visit>

@@ -13,6 +13,9 @@ const std::vector<TagSpan>& TagScanner::Scan(View page) {
   trie_.Clear();
   matcher_.Clear();
   FindTags(page);
+  if constexpr (sizeof(page[0]) == 1) {
+    if (names_wait_) PlaceWaitingNames(page);
+  }
   FindClosings(page);
   return tags_;
 }
@@ -21,11 +24,18 @@ template <class View>
 inline void TagScanner::AddTag(View page, size_t at, size_t name_end, size_t close) {
   int32_t id;
   if constexpr (sizeof(page[0]) == 1) {
-    id = trie_.InsertAt(page, at + 1, name_end);
+    // On a page whose names are mostly new, a short name waits until the
+    // slashes are known (PlaceWaitingNames).
+    if (trie_.MostlyNew() && name_end - at - 1 <= NameTrie::kMaxLength) {
+      names_wait_ = true;
+      id = kNameWaits;
+    } else {
+      id = trie_.InsertAt(page, at + 1, name_end);
+    }
   } else {
     id = trie_.Insert(page.substr(at + 1, name_end - at - 1));
   }
-  if (id < 0) id = ~matcher_.Add(at + 1, name_end);
+  if (id < 0 && id != kNameWaits) id = ~matcher_.Add(at + 1, name_end);
   tags_.push_back(TagSpan{static_cast<int32_t>(at), static_cast<int32_t>(close),
                           static_cast<int32_t>(name_end), -1, id});
 }
@@ -113,7 +123,10 @@ void TagScanner::FindByteTags(std::string_view page) {
   for (size_t base = 0; base < n; base += 64) {
     const std::array<uint64_t, 4> ahead =
         base + 64 < n ? Masks64(page, kMarks, base + 64) : std::array<uint64_t, 4>{};
-    for (uint64_t slashes = here[kSlash]; slashes != 0; slashes &= slashes - 1) {
+    // A slash that another follows is left out: no name but the empty one
+    // starts with "/" (CloseEmptyNames).
+    const uint64_t slash_after = (here[kSlash] >> 1) | (ahead[kSlash] << 63);
+    for (uint64_t slashes = here[kSlash] & ~slash_after; slashes != 0; slashes &= slashes - 1) {
       slashes_.push_back(
           static_cast<int32_t>(base + static_cast<size_t>(std::countr_zero(slashes))));
     }
@@ -155,6 +168,23 @@ void TagScanner::FindByteTags(std::string_view page) {
   }
 }
 
+void TagScanner::PlaceWaitingNames(std::string_view page) {
+  followers_.Clear();
+  for (const int32_t slash : slashes_) followers_.Add(page, static_cast<size_t>(slash));
+  for (TagSpan& tag : tags_) {
+    if (tag.name != kNameWaits) continue;
+    const auto begin = static_cast<size_t>(tag.open) + 1;
+    const auto end = static_cast<size_t>(tag.name_end);
+    if (!followers_.MayFollow(page, begin, end)) {
+      tag.name = kNoClosing;
+      continue;
+    }
+    const int32_t id = trie_.Insert(page.substr(begin, end - begin));
+    tag.name = id >= 0 ? id : ~matcher_.Add(begin, end);
+  }
+  names_wait_ = false;
+}
+
 template <class View>
 inline void TagScanner::Pass(View page, size_t slash) {
   const auto at = static_cast<int32_t>(slash);
@@ -164,6 +194,7 @@ inline void TagScanner::Pass(View page, size_t slash) {
 
 inline int32_t TagScanner::Closing(size_t tag, int32_t start) {
   const int32_t id = tags_[tag].name;
+  if (id == kNoClosing) return -1;
   return id >= 0 ? next_at_[static_cast<size_t>(id)] : matcher_.Nearest(~id, start);
 }
 
@@ -192,6 +223,24 @@ void TagScanner::FindClosings(View page) {
   }
   for (; slash != slashes_.rend(); ++slash) Pass(page, static_cast<size_t>(*slash));
   for (size_t i = with_close; i < tags_.size(); ++i) tags_[i].closing = Closing(i, 0);
+  if (const int32_t empty = trie_.EmptyNameId(); empty >= 0) CloseEmptyNames(page, empty);
+}
+
+template <class View>
+void TagScanner::CloseEmptyNames(View page, int32_t id) {
+  const size_t n = page.size();
+  // The first slash from `from` is that of every start from `from` up to it.
+  size_t from = n + 1;
+  size_t slash = n;
+  for (TagSpan& tag : tags_) {
+    if (tag.name != id) continue;
+    const size_t start = static_cast<size_t>(tag.close) == n ? 0 : static_cast<size_t>(tag.close) + 1;
+    if (start < from || start > slash) {
+      from = start;
+      slash = FindChar(page, u'/', start);
+    }
+    tag.closing = slash < n ? static_cast<int32_t>(slash) : -1;
+  }
 }
 
 template const std::vector<TagSpan>& TagScanner::Scan(TextView page);

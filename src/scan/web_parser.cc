@@ -37,9 +37,12 @@ BasicElement<Char> ElementOf(std::basic_string_view<Char> page, const TagSpan& t
   // Positions count from 1 in the record; a tag without ">" counts as one
   // whose ">" stands at 0.
   const int32_t gt = has_close ? tag.close + 1 : 0;
-  return BasicElement<Char>::Create(page.substr(open + 1, name_end - open - 1),
-                                    page.substr(parameters, close - parameters), gt + 1,
-                                    tag.closing + 1 - gt - 2);
+  // The scan keeps open < name_end <= close <= size: no bounds to check.
+  const Char* text = page.data();
+  return BasicElement<Char>::Create(
+      std::basic_string_view<Char>(text + open + 1, name_end - open - 1),
+      std::basic_string_view<Char>(text + parameters, close - parameters), gt + 1,
+      tag.closing + 1 - gt - 2);
 }
 
 // What a scan grows, kept between pages so that a run does not grow it anew

@@ -56,6 +56,10 @@ TEST(ScanTest, Table) {
       {u"<>ab/", {{u"", u"", 3, 1}}},
       {u"< b>x/", {{u"", u"b", 5, 0}}},
       {u"<>", {}},
+      // Slashes in a row: the empty name's closing may be any of them, and
+      // a name's only the one before it.
+      {u"< a>//b<>x//", {{u"", u"a", 5, -1}, {u"", u"", 10, 0}}},
+      {u"//b<b>//b", {{u"b", u"", 7, 0}}},
       // No ">" after the "<": the search starts at the first character.
       {u"/ab <ab", {{u"ab", u"", 1, -1}}},
       {u"x/q<q", {{u"q", u"", 1, 0}}},
@@ -183,6 +187,23 @@ TEST(ScanTest, AgreesWithThePlainRuleWhenMostNamesAreNew) {
   }
   for (int i = 0; i < 50; ++i) page += u"<k" + TextFromBytes(std::to_string(i % 9)) + u">/k3 ";
   EXPECT_EQ(Scan(page), PlainScan(page));
+
+  // Once the names are mostly new, names of every kind after them: empty,
+  // of one character, with a slash in them, closed only by a slash before
+  // their tag, and a tail without ">" that searches from the first
+  // character, on pages that end in a slash or one character after it.
+  Text new_names;
+  for (int i = 0; i < 300; ++i) new_names += u"<n" + TextFromBytes(std::to_string(i)) + u">";
+  const Text after[] = {
+      u"/zz <q>x</q> <w>x <z/y>/z/y < /zz>",
+      u"<e a>< > /q <n17>/",
+      u"<q>x/q <n12 <zz <a/b/",
+      u"<g>/g",
+  };
+  for (const Text& tail : after) {
+    const Text mixed = u"/zz/a/b" + new_names + tail;
+    EXPECT_EQ(Scan(mixed), PlainScan(mixed)) << BytesFromText(tail);
+  }
 }
 
 TEST(ScanTest, LoadFromStringKeepsEarlierElementsUntilClear) {
