@@ -17,6 +17,8 @@ const std::vector<TagSpan>& TagScanner::Scan(View page) {
     if (names_wait_) PlaceWaitingNames(page);
   }
   FindClosings(page);
+  // Apart from the sweep, whose loop it would crowd.
+  if (const int32_t empty = trie_.EmptyNameId(); empty >= 0) CloseEmptyNames(page, empty);
   return tags_;
 }
 
@@ -223,7 +225,6 @@ void TagScanner::FindClosings(View page) {
   }
   for (; slash != slashes_.rend(); ++slash) Pass(page, static_cast<size_t>(*slash));
   for (size_t i = with_close; i < tags_.size(); ++i) tags_[i].closing = Closing(i, 0);
-  if (const int32_t empty = trie_.EmptyNameId(); empty >= 0) CloseEmptyNames(page, empty);
 }
 
 template <class View>
