@@ -27,6 +27,20 @@ stop() {
 trap stop EXIT
 # Wine's services start now, so that none of them keeps the command's
 # output pipes open after it ends.
-wineserver --persistent
-wineboot >/dev/null 2>&1 || { echo "own-wine.sh: wineboot failed ($?) in $own" >&2; exit 1; }
+# A wineboot in a fresh copy failed once (status 1) in a whole Windows stage
+# on two loaded cores, and never when tried alone: it gets a second try with
+# a new wineserver, and its own last words are shown if that fails too.
+boot() {
+  wineserver --persistent
+  wineboot >"$own/wineboot.log" 2>&1
+}
+if ! boot; then
+  wineserver --kill 2>/dev/null || true
+  wineserver --wait 2>/dev/null || true
+  boot || {
+    status=$?
+    echo "own-wine.sh: wineboot failed twice ($status) in $own: $(tail -n 3 "$own/wineboot.log" | tr '\n' ' ')" >&2
+    exit 1
+  }
+fi
 "$@"
