@@ -7,7 +7,10 @@
 // back that finds the closing text ("/" + name) of every tag.
 // Short names go through a trie, walked once from each slash; the others
 // through the backward matcher. Either way the work grows with the page's
-// length, whatever the page holds.
+// length, whatever the page holds. The empty name, which every slash is
+// followed by, gets its closings from a search of its own, so that the
+// sweep passes over the slashes that a slash follows, which no other name
+// can follow.
 
 #include <array>
 #include <cstdint>
