@@ -33,14 +33,12 @@ class NameTrie {
   }
   // The same for the name page[begin, end) of a page's bytes, looked up
   // first among the names met before: a page has few names and many tags.
-  // A page whose names are mostly new (each tag a name of its own) stops
-  // looking them up there.
+  // On a page whose names are mostly new (each tag a name of its own) that
+  // look is in vain: MostlyNew tells the caller when to stop using it.
   int32_t InsertAt(std::string_view page, size_t begin, size_t end) {
     const size_t length = end - begin;
     if (length > kMaxLength) return -1;
-    if (page.size() - begin < kMaxLength || MostlyNew()) {
-      return InsertShort(page.substr(begin, length));
-    }
+    if (page.size() - begin < kMaxLength) return InsertShort(page.substr(begin, length));
     const Key key = KeyOf(page.data() + begin, length);
     Seen& seen = seen_[key.Slot()];
     if (seen.key == key) {
@@ -84,7 +82,8 @@ class NameTrie {
     uint64_t length = ~uint64_t{0};  // no name's
     bool operator==(const Key&) const = default;
     size_t Slot() const {
-      const uint64_t mixed = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ length;
+      const uint64_t mixed =
+          (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ length;
       return static_cast<size_t>((mixed * 0x94D049BB133111EBull) >> 56);
     }
   };

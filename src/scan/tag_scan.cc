@@ -17,8 +17,11 @@ const std::vector<TagSpan>& TagScanner::Scan(View page) {
     if (names_wait_) PlaceWaitingNames(page);
   }
   FindClosings(page);
-  // Apart from the sweep, whose loop it would crowd.
-  if (const int32_t empty = trie_.EmptyNameId(); empty >= 0) CloseEmptyNames(page, empty);
+  // Only the walk of a page's bytes leaves slashes out of the sweep. Apart
+  // from the sweep, whose loop it would crowd.
+  if constexpr (sizeof(page[0]) == 1) {
+    if (const int32_t empty = trie_.EmptyNameId(); empty >= 0) CloseEmptyNames(page, empty);
+  }
   return tags_;
 }
 
@@ -227,18 +230,18 @@ void TagScanner::FindClosings(View page) {
   for (size_t i = with_close; i < tags_.size(); ++i) tags_[i].closing = Closing(i, 0);
 }
 
-template <class View>
-void TagScanner::CloseEmptyNames(View page, int32_t id) {
+void TagScanner::CloseEmptyNames(std::string_view page, int32_t id) {
   const size_t n = page.size();
   // The first slash from `from` is that of every start from `from` up to it.
   size_t from = n + 1;
   size_t slash = n;
   for (TagSpan& tag : tags_) {
     if (tag.name != id) continue;
-    const size_t start = static_cast<size_t>(tag.close) == n ? 0 : static_cast<size_t>(tag.close) + 1;
+    const size_t start =
+        static_cast<size_t>(tag.close) == n ? 0 : static_cast<size_t>(tag.close) + 1;
     if (start < from || start > slash) {
       from = start;
-      slash = FindChar(page, u'/', start);
+      slash = FindChar(page, '/', start);
     }
     tag.closing = slash < n ? static_cast<int32_t>(slash) : -1;
   }

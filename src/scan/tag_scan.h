@@ -34,39 +34,6 @@ struct TagSpan {
   int32_t name;      // the scan's own: the name's id in the trie, or ~ its number in the matcher
 };
 
-// The characters and pairs of characters that follow the slashes of a
-// page: a name that no slash is followed by its first one or two has no
-// closing text.
-class SlashFollowers {
- public:
-  void Clear() {
-    firsts_.fill(0);
-    pairs_.assign(kPairWords, 0);
-  }
-  void Add(std::string_view page, size_t slash) {
-    if (slash + 1 < page.size()) Set(firsts_.data(), Byte(page, slash + 1));
-    if (slash + 2 < page.size()) Set(pairs_.data(), Pair(page, slash + 1));
-  }
-  // Whether a slash may be followed by the name page[begin, end).
-  bool MayFollow(std::string_view page, size_t begin, size_t end) const {
-    if (end == begin) return true;
-    if (end == begin + 1) return Has(firsts_.data(), Byte(page, begin));
-    return Has(pairs_.data(), Pair(page, begin));
-  }
-
- private:
-  static constexpr size_t kPairWords = (size_t{1} << 16) / 64;
-  static size_t Byte(std::string_view page, size_t at) { return static_cast<unsigned char>(page[at]); }
-  static size_t Pair(std::string_view page, size_t at) {
-    return Byte(page, at) << 8 | Byte(page, at + 1);
-  }
-  static void Set(uint64_t* bits, size_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
-  static bool Has(const uint64_t* bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
-
-  std::array<uint64_t, 4> firsts_{};
-  std::vector<uint64_t> pairs_;  // a vector, so that a scanner moves cheaply
-};
-
 // Keeps its tables from page to page, so that a scan allocates nothing
 // once the pages stop growing.
 class TagScanner {
@@ -80,6 +47,41 @@ class TagScanner {
   const std::vector<TagSpan>& Scan(View page);
 
  private:
+  // The characters and pairs of characters that follow the slashes of a
+  // page: a name that no slash is followed by its first one or two has no
+  // closing text.
+  class SlashFollowers {
+   public:
+    void Clear() {
+      firsts_.fill(0);
+      pairs_.assign(kPairWords, 0);
+    }
+    void Add(std::string_view page, size_t slash) {
+      if (slash + 1 < page.size()) Set(firsts_.data(), Byte(page, slash + 1));
+      if (slash + 2 < page.size()) Set(pairs_.data(), Pair(page, slash + 1));
+    }
+    // Whether a slash may be followed by the name page[begin, end).
+    bool MayFollow(std::string_view page, size_t begin, size_t end) const {
+      if (end == begin) return true;
+      if (end == begin + 1) return Has(firsts_.data(), Byte(page, begin));
+      return Has(pairs_.data(), Pair(page, begin));
+    }
+
+   private:
+    static constexpr size_t kPairWords = (size_t{1} << 16) / 64;
+    static size_t Byte(std::string_view page, size_t at) {
+      return static_cast<unsigned char>(page[at]);
+    }
+    static size_t Pair(std::string_view page, size_t at) {
+      return Byte(page, at) << 8 | Byte(page, at + 1);
+    }
+    static void Set(uint64_t* bits, size_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
+    static bool Has(const uint64_t* bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1; }
+
+    std::array<uint64_t, 4> firsts_{};
+    std::vector<uint64_t> pairs_;  // a vector, so that a scanner moves cheaply
+  };
+
   template <class View>
   void FindTags(View page);
   void FindByteTags(std::string_view page);
@@ -98,8 +100,7 @@ class TagScanner {
   // The closings of the tags with the empty name `id`: the first slash of
   // any kind from their search start, which the slashes left out of
   // slashes_ may be.
-  template <class View>
-  void CloseEmptyNames(View page, int32_t id);
+  void CloseEmptyNames(std::string_view page, int32_t id);
   template <class View>
   void Pass(View page, size_t slash);
   // The closing text of a tag whose search starts at `start`, once the

@@ -104,10 +104,10 @@ class TSocket {
   // pieces wakes its reader once, when the rest of it or the end of the
   // connection is there. A receive that meanwhile got fewer returns them
   // within a second of the wait, and one times out, as before, only when
-  // no byte came for the whole receive time-out from its start. For a connection whose other end closes it after
-  // its last byte (the plain HTTP/1.0 answer), which ends any wait. POSIX
-  // only (SO_RCVLOWAT); on Windows the receives go on returning the first
-  // piece.
+  // no byte came for the whole receive time-out from its start. For a
+  // connection whose other end closes it after its last byte (the plain
+  // HTTP/1.0 answer), which ends any wait. POSIX only (SO_RCVLOWAT); on
+  // Windows the receives go on returning the first piece.
   void ExpectAtLeast(int64_t count);
   // Whether the receives of this system wait as ExpectAtLeast asks.
   static bool WaitsForExpectedBytes();
